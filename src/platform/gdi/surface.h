@@ -1,0 +1,73 @@
+// Inside the drawing layer: the objects behind HDC, HBITMAP, HPEN, HBRUSH and HFONT.
+// Editor code never includes this; other parts of the platform layer (image loading, windows)
+// do, to hand pixels in and out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/wintypes.h"
+
+struct LOGFONTW;
+
+namespace gdi {
+
+// One pixel is 0xFFRRGGBB (the layout of a 32-bit RGB image, alpha byte always FF).
+// A monochrome surface holds only 0xFF000000 (bit 0) and 0xFFFFFFFF (bit 1).
+inline constexpr std::uint32_t kOpaque = 0xFF000000u;
+constexpr std::uint32_t PixelFromColor(COLORREF c)
+{
+    return kOpaque | (static_cast<std::uint32_t>(GetRValue(c)) << 16) |
+           (static_cast<std::uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+}
+constexpr COLORREF ColorFromPixel(std::uint32_t p)
+{
+    return RGB(static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF));
+}
+
+struct Surface {
+    int width = 0;
+    int height = 0;
+    bool monochrome = false;
+    std::vector<std::uint32_t> pixels; // row-major, width * height, top row first
+
+    Surface() = default;
+    Surface(int w, int h, bool mono = false, std::uint32_t fill = kOpaque)
+        : width(w), height(h), monochrome(mono), pixels(static_cast<std::size_t>(w > 0 && h > 0 ? w * h : 0), fill)
+    {
+    }
+    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    std::uint32_t& At(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+enum class ObjectKind { Bitmap, Pen, Brush, Font };
+
+struct Object {
+    explicit Object(ObjectKind k) : kind(k) {}
+    virtual ~Object() = default;
+    ObjectKind kind;
+    bool stock = false; // stock objects are never deleted
+};
+
+struct Bitmap : Object {
+    Bitmap() : Object(ObjectKind::Bitmap) {}
+    Surface surface;
+    struct DeviceContext* selectedInto = nullptr; // a bitmap is selected into one DC at a time
+};
+
+// Makes a bitmap object that owns the pixels; the caller owns the handle (DeleteObject frees it).
+HBITMAP MakeBitmap(Surface surface);
+// The surface a bitmap handle or a device context draws on; null for a bad handle.
+Surface* SurfaceOf(HBITMAP bitmap);
+Surface* SurfaceOf(HDC dc);
+
+// A device context that draws on a surface owned by someone else (a window's backing store).
+// DeleteDC of it leaves the surface alone.
+HDC MakeSurfaceDC(Surface* surface);
+
+// Writes a surface as a PNG file (host path); answers false when it cannot be written.
+bool SavePng(const Surface& surface, const char* hostPath);
+
+} // namespace gdi

@@ -1,0 +1,170 @@
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+namespace {
+
+fs::path EnvOr(const char* name, const char* fallback)
+{
+    const char* value = std::getenv(name);
+    return fs::path(value && *value ? value : fallback);
+}
+
+} // namespace
+
+ScratchDir::ScratchDir()
+{
+    static std::atomic<int> counter{0};
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "scratch";
+    for (char& c : name)
+        if (c == '/' || c == '\\')
+            c = '_';
+    path_ = fs::temp_directory_path() /
+            ("garbwise-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + name);
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ec;
+    // Read-only folders made by a test must not keep their contents alive.
+    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+std::u16string ScratchDir::DevicePath() const { return ToDevicePath(path_) + u"\\"; }
+
+std::u16string ScratchDir::DevicePath(const std::string& name) const { return ToDevicePath(path_ / name); }
+
+fs::path InputPath(const std::string& relative)
+{
+    return EnvOr("GARBWISE_TEST_INPUTS", GARBWISE_TEST_INPUTS_DIR) / relative;
+}
+
+fs::path OutputPath(const std::string& relative)
+{
+    fs::path out = EnvOr("GARBWISE_TEST_OUTPUT", GARBWISE_TEST_OUTPUT_DIR) / relative;
+    fs::create_directories(out.parent_path());
+    return out;
+}
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> Utf16Bytes(const std::u16string& text, bool bom)
+{
+    std::vector<std::uint8_t> bytes;
+    if (bom) {
+        bytes.push_back(0xFF);
+        bytes.push_back(0xFE);
+    }
+    for (char16_t unit : text) {
+        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    return bytes;
+}
+
+void WriteUtf16(const fs::path& path, const std::u16string& text, bool bom) { WriteBytes(path, Utf16Bytes(text, bom)); }
+
+std::u16string ToDevicePath(const fs::path& path)
+{
+    std::u16string text = U16(path.string());
+    for (char16_t& unit : text)
+        if (unit == u'/')
+            unit = u'\\';
+    return text;
+}
+
+std::u16string U16(const std::string& utf8)
+{
+    std::u16string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        char32_t cp;
+        int extra;
+        if (c < 0x80) {
+            cp = c;
+            extra = 0;
+        } else if ((c >> 5) == 6) {
+            cp = c & 0x1F;
+            extra = 1;
+        } else if ((c >> 4) == 14) {
+            cp = c & 0x0F;
+            extra = 2;
+        } else {
+            cp = c & 0x07;
+            extra = 3;
+        }
+        ++i;
+        for (int k = 0; k < extra && i < utf8.size(); ++k, ++i)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+std::string U8(const std::u16string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t cp = text[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string U8(const WCHAR* text) { return text ? U8(std::u16string(text)) : std::string("(null)"); }
+
+} // namespace testsupport
+
+namespace std {
+void PrintTo(const std::u16string& text, std::ostream* os) { *os << '"' << testsupport::U8(text) << '"'; }
+} // namespace std

@@ -1,0 +1,54 @@
+// Helpers shared by every test program.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/wintypes.h"
+
+namespace testsupport {
+
+// A fresh, empty folder for the running test, removed again by the destructor.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // The folder as the device layer spells it: backslashes, ending in a backslash.
+    std::u16string DevicePath() const;
+    std::u16string DevicePath(const std::string& name) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// tests/inputs/<relative>
+std::filesystem::path InputPath(const std::string& relative);
+// build/test-output/<relative>, with its parent folder created; mismatch pictures go here.
+std::filesystem::path OutputPath(const std::string& relative);
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+// Writes UTF-16LE text, with the FF FE mark when bom is set.
+void WriteUtf16(const std::filesystem::path& path, const std::u16string& text, bool bom = true);
+// The UTF-16LE bytes of a text, with the FF FE mark when bom is set.
+std::vector<std::uint8_t> Utf16Bytes(const std::u16string& text, bool bom = true);
+
+// Host path to device path (slashes to backslashes).
+std::u16string ToDevicePath(const std::filesystem::path& path);
+std::u16string U16(const std::string& utf8);
+std::string U8(const std::u16string& text);
+std::string U8(const WCHAR* text);
+
+} // namespace testsupport
+
+// So that GoogleTest prints wide texts readably in failure messages.
+namespace std {
+void PrintTo(const std::u16string& text, std::ostream* os);
+}
