@@ -57,6 +57,27 @@ struct Bitmap : Object {
     struct DeviceContext* selectedInto = nullptr; // a bitmap is selected into one DC at a time
 };
 
+struct Pen;
+struct Brush;
+struct Font; // defined with the text code; a font object of kind ObjectKind::Font
+
+// The state of one device context. Text code reads surface, font, textColor, bkMode, bkColor.
+struct DeviceContext {
+    Surface* surface = nullptr;   // what the DC draws on: its selected bitmap's, or a window's
+    Bitmap* bitmap = nullptr;     // the selected bitmap of a memory DC, null for a surface DC
+    Bitmap* defaultBitmap = nullptr; // the 1x1 monochrome bitmap a new memory DC starts with
+    bool ownsSurface = false;
+    Pen* pen = nullptr;
+    Brush* brush = nullptr;
+    Font* font = nullptr;
+    COLORREF textColor = 0;       // black
+    int bkMode = 2;               // OPAQUE
+    COLORREF bkColor = 0xFFFFFF;  // white
+    POINT brushOrigin{0, 0};
+    POINT position{0, 0};         // current position of MoveToEx / LineTo
+};
+DeviceContext* ContextOf(HDC dc);
+
 // Makes a bitmap object that owns the pixels; the caller owns the handle (DeleteObject frees it).
 HBITMAP MakeBitmap(Surface surface);
 // The surface a bitmap handle or a device context draws on; null for a bad handle.
