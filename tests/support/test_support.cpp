@@ -164,7 +164,3 @@ std::string U8(const std::u16string& text)
 std::string U8(const WCHAR* text) { return text ? U8(std::u16string(text)) : std::string("(null)"); }
 
 } // namespace testsupport
-
-namespace std {
-void PrintTo(const std::u16string& text, std::ostream* os) { *os << '"' << testsupport::U8(text) << '"'; }
-} // namespace std

@@ -47,8 +47,3 @@ std::string U8(const std::u16string& text);
 std::string U8(const WCHAR* text);
 
 } // namespace testsupport
-
-// So that GoogleTest prints wide texts readably in failure messages.
-namespace std {
-void PrintTo(const std::u16string& text, std::ostream* os);
-}
