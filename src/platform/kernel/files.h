@@ -86,10 +86,14 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found);
 BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* found);
 BOOL FindClose(HANDLE search);
 
-// The program's own path with backslashes. A null module means the running program.
+// The program's own path with backslashes. A null module, or kernel::ProgramInstance(), means
+// the running program.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 
 namespace kernel {
+
+// The device's error code for a host errno value.
+DWORD ErrorFromErrno(int error);
 
 // Device path to host path: backslashes become slashes.
 std::string HostPath(LPCWSTR path);
@@ -101,6 +105,9 @@ std::u16string DevicePath(const std::string& hostPath);
 // ERROR_HANDLE_DISK_FULL.
 void SimulateWriteFailureAfter(std::size_t limit);
 void ClearWriteFailure();
+
+// The instance handle that the start-up code hands to WinMain.
+HINSTANCE ProgramInstance();
 
 // Overrides the answer of GetModuleFileNameW (tests run the start-up from a scratch folder).
 void SetModuleFileNameOverride(const std::u16string& path);
