@@ -44,12 +44,23 @@ struct Surface {
 
 enum class ObjectKind { Bitmap, Pen, Brush, Font };
 
+// Every HGDIOBJ, HBITMAP, HPEN, HBRUSH and HFONT is the address of its Object. Objects enter a
+// table of live handles when made and leave it when destroyed, so a stale or foreign handle is
+// refused with the device's failure value instead of being followed.
 struct Object {
-    explicit Object(ObjectKind k) : kind(k) {}
-    virtual ~Object() = default;
+    explicit Object(ObjectKind k) : kind(k) { RegisterObject(this); }
+    virtual ~Object() { UnregisterObject(this); }
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
     ObjectKind kind;
     bool stock = false; // stock objects are never deleted
+
+    static void RegisterObject(Object* object);
+    static void UnregisterObject(Object* object);
 };
+// The live object behind a handle, or null.
+Object* ObjectOf(HGDIOBJ handle);
+inline HGDIOBJ HandleOf(Object* object) { return object; }
 
 struct Bitmap : Object {
     Bitmap() : Object(ObjectKind::Bitmap) {}
@@ -57,9 +68,31 @@ struct Bitmap : Object {
     struct DeviceContext* selectedInto = nullptr; // a bitmap is selected into one DC at a time
 };
 
-struct Pen;
-struct Brush;
-struct Font; // defined with the text code; a font object of kind ObjectKind::Font
+enum class PenStyle { Solid, Dash, Null };
+
+struct Pen : Object {
+    Pen() : Object(ObjectKind::Pen) {}
+    PenStyle style = PenStyle::Solid;
+    int width = 1; // every pen draws one pixel wide
+    COLORREF color = 0;
+};
+
+enum class BrushStyle { Solid, Null, Pattern };
+
+struct Brush : Object {
+    Brush() : Object(ObjectKind::Brush) {}
+    BrushStyle style = BrushStyle::Solid;
+    COLORREF color = 0;
+    Surface pattern; // a copy of the pattern bitmap, repeated from the DC's brush origin
+};
+
+// Defined with the text code, deriving from Object alone (so a Font* and its Object* are one
+// address); its kind is ObjectKind::Font.
+struct Font;
+
+// Supplied by the text code: the stock system font, and GetObjectW of a font (a LOGFONTW).
+Object* StockSystemFont();
+int GetFontObject(Object* font, int size, void* out);
 
 // The state of one device context. Text code reads surface, font, textColor, bkMode, bkColor.
 struct DeviceContext {
@@ -76,6 +109,7 @@ struct DeviceContext {
     POINT brushOrigin{0, 0};
     POINT position{0, 0};         // current position of MoveToEx / LineTo
 };
+// The live device context behind a handle, or null.
 DeviceContext* ContextOf(HDC dc);
 
 // Makes a bitmap object that owns the pixels; the caller owns the handle (DeleteObject frees it).
