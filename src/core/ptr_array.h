@@ -1,0 +1,64 @@
+// The one container of the editor: a growable array of object pointers in insertion order.
+// It owns its slot storage, never its elements; holders dispose of the elements with one of the
+// Destroy... forms below and then free the array object themselves.
+#pragma once
+
+#include "platform/wintypes.h"
+
+struct PtrArray {
+    PtrArray() = default;
+    // Frees the slot storage only (like ReleaseStorage); the elements are the holder's affair.
+    ~PtrArray();
+    PtrArray(const PtrArray&) = delete;
+    PtrArray& operator=(const PtrArray&) = delete;
+
+    // Takes storage for capacity slots; on exhaustion the array has no storage, counts as
+    // capacity 0 and error is set, so that the first Push tries to grow again.
+    void Init(UINT initialCapacity);
+    // Appends the pointer. Answers 0 when stored, 1 when the storage had to grow and could not;
+    // the pointer is then not stored and the caller still owns the object.
+    int Push(void* object);
+    // Adds growStep slots, keeping the elements in order; sets error when it cannot.
+    void Grow();
+    // Frees the slot storage; elements are not touched. The array is empty afterwards.
+    void ReleaseStorage();
+
+    UINT capacity = 0;
+    int count = 0;        // slots in use, 0 <= count <= capacity; read directly by users
+    UINT growStep = 5;
+    DWORD error = 0;      // 1 once obtaining storage failed; cleared only by Init
+    void** items = nullptr; // elements 0 .. count-1; read directly by users
+};
+
+// new PtrArray set up with the given capacity (every holder uses 10). Null when even the
+// array object cannot be obtained.
+PtrArray* NewPtrArray(UINT capacity);
+
+class IniNode;
+
+// One catalogue entry of an installed skin. Both texts come from DupText and are released with
+// FreeText; the entry itself is made with new and released with delete.
+struct SkinEntry {
+    WCHAR* name; // the skin's name as the menu shows it
+    WCHAR* path; // full path of the .skin.ini file
+};
+
+// Each disposal form releases every non-null element 0 .. count-1 and then the slot storage;
+// the array object itself stays for its holder to free. A null array is ignored.
+
+// Elements are IniNode objects (made with new): each is deleted with its whole subtree.
+void DestroyNodeArray(PtrArray* array);
+// Elements are SkinEntry records (made with new): their two texts and the entry are released.
+void DestroyEntryArray(PtrArray* array);
+// Elements are polymorphic objects made with new as T or a class derived from it; T must have
+// a virtual destructor, so each element is released through it.
+template <class T>
+void DestroyObjectArray(PtrArray* array)
+{
+    static_assert(__has_virtual_destructor(T), "elements are released through a virtual destructor");
+    if (!array)
+        return;
+    for (int i = 0; i < array->count; ++i)
+        delete static_cast<T*>(array->items[i]);
+    array->ReleaseStorage();
+}
