@@ -1,0 +1,79 @@
+// A live element of the preview: an indicator that knows the device value, joined with the
+// ItemStyle of its kind that says where the icon, the bar, the value text and the label sit
+// and how they look. The item places the style's rectangles at its own origin.
+#pragma once
+
+#include "platform/wintypes.h"
+
+class CIndicator;
+class CVantelSkin;
+class IBrightness;
+class ItemStyle;
+
+// Item kinds, in the order the main window makes them: battery, program memory, store memory,
+// brightness slider, storage card, storage.
+inline constexpr int ITEM_BATTERY = 0;
+inline constexpr int ITEM_MEMORY = 1;
+inline constexpr int ITEM_STORE = 2;
+inline constexpr int ITEM_BRIGHTNESS = 3;
+inline constexpr int ITEM_CARD = 4;
+inline constexpr int ITEM_STORAGE = 5;
+
+struct ItemDescriptor {
+    LONG kind = ITEM_BATTERY;
+    WCHAR cardPath[MAX_PATH] = {}; // folder measured by kinds 4 and 5; the editor leaves it empty
+};
+
+class CVantelItem {
+public:
+    // Takes ownership of the indicator (may be null) and borrows the style (may be null).
+    CVantelItem(CIndicator* indicator, ItemStyle* style, int kind);
+    // Never touches the style: the skin that owns it may already be gone.
+    virtual ~CVantelItem();
+    CVantelItem(const CVantelItem&) = delete;
+    CVantelItem& operator=(const CVantelItem&) = delete;
+
+    // Re-applies a style after its fields changed: fonts are remade at the next draw, the
+    // indicator takes the zone settings and rectangle and re-reads its value. Null is ignored.
+    void SetStyle(ItemStyle* newStyle);
+    ItemStyle* GetStyle() const { return style; }
+    int GetKind() const { return kind; }
+    CIndicator* GetIndicator() const { return indicator; }
+
+    void SetOrigin(int x, int y);
+    POINT GetOrigin() const { return POINT{originX, originY}; }
+
+    // The style's label (null when it has none), or "?" for an item without style.
+    const WCHAR* GetLabel() const;
+
+    // The style's rectangles offset by the origin; empty (0, 0, 0, 0) without a style.
+    RECT GetIconRect() const;
+    RECT GetIndicatorRect() const;
+    RECT GetTextRect() const;
+    RECT GetLabelRect() const;
+    RECT GetBounds() const;
+
+    // Icon, bar (re-reading the device value), value text and label. Leaves the DC's background
+    // mode transparent and its text colour as last set; the caller's pen and brush stay.
+    void Draw(HDC dc);
+
+private:
+    RECT Offset(const RECT& rect) const;
+
+    LONG originX = 0;
+    LONG originY = 0;
+    int kind;
+    CIndicator* indicator;
+    ItemStyle* style = nullptr;
+    HFONT textFont = nullptr;  // made on first draw, dropped when the style is re-applied
+    HFONT labelFont = nullptr; // likewise
+};
+
+// The item of the descriptor's kind, with its style from the skin; null for a kind outside
+// 0..5, a null skin, or when the item cannot be allocated. The brightness item borrows the
+// controller.
+CVantelItem* CreateItem(CVantelSkin* skin, const ItemDescriptor& descriptor, IBrightness* controller);
+
+// The system font at 95 % of the rectangle's height (character height, no internal leading),
+// bold when asked; the caller owns the font.
+HFONT CreateItemFont(const RECT& rect, bool bold);
