@@ -56,6 +56,9 @@ public:
 // `catch (const WCHAR* message)`; the catcher frees nothing). Any other read failure gives an
 // empty root.
 IniNode* ReadIniFile(const WCHAR* path);
+// Throws the reader's message for a file that cannot be opened; for callers that refuse a path
+// before opening it (one that does not fit their 260-unit buffer).
+[[noreturn]] void ThrowInvalidFile(const WCHAR* path);
 
 // Writes the tree as a fresh file: FF FE, then each section of the root with its entries, every
 // line ended by CR LF. The new content goes to a temporary file beside the target, is flushed and

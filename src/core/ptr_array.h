@@ -3,6 +3,8 @@
 // Destroy... forms below and then free the array object themselves.
 #pragma once
 
+#include <type_traits>
+
 #include "platform/wintypes.h"
 
 struct PtrArray {
@@ -55,7 +57,7 @@ void DestroyEntryArray(PtrArray* array);
 template <class T>
 void DestroyObjectArray(PtrArray* array)
 {
-    static_assert(__has_virtual_destructor(T), "elements are released through a virtual destructor");
+    static_assert(std::has_virtual_destructor_v<T>, "elements are released through a virtual destructor");
     if (!array)
         return;
     for (int i = 0; i < array->count; ++i)

@@ -1,0 +1,378 @@
+#include "core/ini.h"
+
+#include <new>
+#include <string>
+
+#include "core/ptr_array.h"
+#include "core/text.h"
+#include "platform/crt/wide.h"
+#include "platform/kernel/files.h"
+
+namespace {
+
+// A copy that keeps an empty text empty (DupText would give null); null stays null.
+WCHAR* CopyText(const WCHAR* text)
+{
+    if (!text)
+        return nullptr;
+    if (!*text) {
+        WCHAR* empty = new (std::nothrow) WCHAR[1];
+        if (empty)
+            empty[0] = 0;
+        return empty;
+    }
+    return DupText(text);
+}
+
+// The thrown message outlives the throw: the catcher shows it and frees nothing.
+constexpr std::size_t kMessageSize = 200;
+WCHAR invalidFileMessage[kMessageSize];
+
+// One of the reader's work buffers: 299 units and a terminator; units beyond are dropped.
+class WorkBuffer {
+public:
+    void Clear()
+    {
+        length_ = 0;
+        text_[0] = 0;
+    }
+    void Append(WCHAR unit)
+    {
+        if (length_ + 1 < kSize) {
+            text_[length_++] = unit;
+            text_[length_] = 0;
+        }
+    }
+    bool Empty() const { return length_ == 0; }
+    const WCHAR* Text() const { return text_; }
+
+private:
+    static constexpr std::size_t kSize = 300;
+    WCHAR text_[kSize] = {0};
+    std::size_t length_ = 0;
+};
+
+class Parser {
+public:
+    explicit Parser(IniNode* root) : root_(root) {}
+
+    void Run(const WCHAR* units, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            Step(units[i]);
+        // Text after the last line feed is not a line: it yields nothing.
+    }
+
+private:
+    enum class State { BeforeFirstSection, Header, Body };
+
+    void Step(WCHAR unit)
+    {
+        switch (state_) {
+        case State::BeforeFirstSection:
+            if (unit == u'[')
+                StartHeader();
+            break;
+        case State::Header:
+            if (unit == u']')
+                EndHeader();
+            else
+                section_.Append(unit);
+            break;
+        case State::Body:
+            BodyUnit(unit);
+            break;
+        }
+    }
+
+    void BodyUnit(WCHAR unit)
+    {
+        switch (unit) {
+        case u'\n':
+            EndLine();
+            break;
+        case u'[':
+            StartHeader();
+            break;
+        case u'=':
+            // A second "=" restarts the value; the key stays the text before the first one.
+            seenEquals_ = true;
+            value_.Clear();
+            break;
+        case u'\r':
+            break;
+        default:
+            if (seenEquals_)
+                value_.Append(unit);
+            else if (unit != u' ')
+                key_.Append(unit);
+            break;
+        }
+    }
+
+    void StartHeader()
+    {
+        state_ = State::Header;
+        section_.Clear();
+        StartLine();
+    }
+
+    void EndHeader()
+    {
+        state_ = State::Body;
+        current_ = nullptr;
+        auto* section = new (std::nothrow) IniNode(section_.Text(), true);
+        // A section that could not be built in full takes no entries: they are dropped up to
+        // the next header.
+        if (!section)
+            return;
+        if (!section->children || !section->name) {
+            delete section;
+            return;
+        }
+        int before = root_->ChildCount();
+        root_->AddChild(section);
+        if (root_->ChildCount() > before)
+            current_ = section;
+        StartLine();
+    }
+
+    void EndLine()
+    {
+        if (seenEquals_ && !key_.Empty() && !value_.Empty() && current_) {
+            auto* entry = new (std::nothrow) IniNode(key_.Text(), value_.Text());
+            if (entry && entry->name && entry->value)
+                current_->AddChild(entry);
+            else
+                delete entry;
+        }
+        StartLine();
+    }
+
+    void StartLine()
+    {
+        key_.Clear();
+        value_.Clear();
+        seenEquals_ = false;
+    }
+
+    IniNode* root_;
+    IniNode* current_ = nullptr;
+    State state_ = State::BeforeFirstSection;
+    bool seenEquals_ = false;
+    WorkBuffer section_;
+    WorkBuffer key_;
+    WorkBuffer value_;
+};
+
+// Writes text whole as UTF-16LE units.
+bool WriteUnits(HANDLE file, const WCHAR* text, std::size_t length)
+{
+    DWORD bytes = static_cast<DWORD>(length * sizeof(WCHAR));
+    DWORD written = 0;
+    return WriteFile(file, text, bytes, &written, nullptr) && written == bytes;
+}
+
+// One line from a format of one or two %s, in the 1024-unit line buffer when it fits; a longer
+// line is built whole on the heap, so a user's long value is written rather than cut.
+bool WriteLine(HANDLE file, const WCHAR* format, const WCHAR* first, const WCHAR* second = nullptr)
+{
+    constexpr std::size_t kLineSize = 1024;
+    WCHAR line[kLineSize];
+    int length = second ? swprintf(line, kLineSize, format, first, second) : swprintf(line, kLineSize, format, first);
+    if (length >= 0)
+        return WriteUnits(file, line, static_cast<std::size_t>(length));
+    std::u16string whole;
+    const WCHAR* texts[2] = {first, second};
+    int next = 0;
+    for (const WCHAR* f = format; *f; ++f) {
+        if (f[0] == u'%' && f[1] == u's' && next < 2) {
+            whole += texts[next++];
+            ++f;
+        } else {
+            whole += *f;
+        }
+    }
+    return WriteUnits(file, whole.data(), whole.size());
+}
+
+const WCHAR* OrEmpty(const WCHAR* text) { return text ? text : u""; }
+
+} // namespace
+
+IniNode::IniNode(const WCHAR* nodeName, bool isContainer)
+    : container(isContainer ? 1 : 0), name(CopyText(nodeName))
+{
+    if (isContainer)
+        children = NewPtrArray(10);
+}
+
+IniNode::IniNode(const WCHAR* nodeName, const WCHAR* nodeValue)
+    : container(0), name(CopyText(nodeName)), value(CopyText(nodeValue))
+{
+}
+
+IniNode::~IniNode()
+{
+    FreeText(name);
+    FreeText(value);
+    DestroyNodeArray(children);
+    delete children;
+}
+
+void IniNode::SetName(const WCHAR* text)
+{
+    FreeText(name);
+    name = CopyText(text);
+}
+
+void IniNode::SetValue(const WCHAR* text)
+{
+    FreeText(value);
+    value = CopyText(text);
+}
+
+bool IniNode::NameIs(const WCHAR* text) const { return name && text && _wcsicmp(name, text) == 0; }
+
+int IniNode::ChildCount() const { return children ? children->count : 0; }
+
+IniNode* IniNode::ChildAt(int index) const { return static_cast<IniNode*>(children->items[index]); }
+
+const WCHAR* IniNode::FindValue(const WCHAR* key) const
+{
+    for (int i = 0; i < ChildCount(); ++i) {
+        IniNode* child = ChildAt(i);
+        if (child && !child->container && child->NameIs(key))
+            return child->value;
+    }
+    return nullptr;
+}
+
+IniNode* IniNode::FindSection(const WCHAR* sectionName) const
+{
+    for (int i = 0; i < ChildCount(); ++i) {
+        IniNode* child = ChildAt(i);
+        if (child && child->container && child->NameIs(sectionName))
+            return child;
+    }
+    return nullptr;
+}
+
+void IniNode::AddChild(IniNode* node)
+{
+    if (!node)
+        return;
+    if (!children || children->Push(node) != 0)
+        delete node;
+}
+
+const WCHAR* IniNode::FindValue(const IniNode* node, const WCHAR* key) { return node ? node->FindValue(key) : nullptr; }
+
+IniNode* IniNode::FindSection(const IniNode* node, const WCHAR* sectionName)
+{
+    return node ? node->FindSection(sectionName) : nullptr;
+}
+
+int IniNode::ChildCount(const IniNode* node) { return node ? node->ChildCount() : 0; }
+
+void ThrowInvalidFile(const WCHAR* path)
+{
+    // A path too long for the message is cut; the message is always terminated.
+    swprintf(invalidFileMessage, kMessageSize, u"Invalid file: %s", OrEmpty(path));
+    throw static_cast<const WCHAR*>(invalidFileMessage);
+}
+
+IniNode* ReadIniFile(const WCHAR* path)
+{
+    HANDLE file = path ? CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                       : INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE)
+        ThrowInvalidFile(path);
+
+    auto* root = new (std::nothrow) IniNode(u"Root", true);
+    DWORD sizeHigh = 0;
+    DWORD size = GetFileSize(file, &sizeHigh);
+    // A file of 4 GiB or more is no INI file of ours: it reads as empty.
+    if (!root || size == INVALID_FILE_SIZE || sizeHigh != 0 || size < 2) {
+        CloseHandle(file);
+        return root;
+    }
+    auto* content = new (std::nothrow) BYTE[size];
+    DWORD read = 0;
+    if (content && ReadFile(file, content, size, &read, nullptr) && read >= 2) {
+        // Little-endian units, assembled bytewise so that no alignment is assumed; an odd last
+        // byte is ignored.
+        std::size_t units = read / 2;
+        auto* text = new (std::nothrow) WCHAR[units];
+        if (text) {
+            for (std::size_t i = 0; i < units; ++i)
+                text[i] = static_cast<WCHAR>(content[2 * i] | (content[2 * i + 1] << 8));
+            Parser(root).Run(text, units);
+            delete[] text;
+        }
+    }
+    delete[] content;
+    CloseHandle(file);
+    return root;
+}
+
+int WriteIniSection(HANDLE file, IniNode* section)
+{
+    if (!section || !section->container)
+        return 0;
+    if (!WriteLine(file, u"[%s]\r\n", OrEmpty(section->name)))
+        return 0;
+    for (int i = 0; i < section->ChildCount(); ++i) {
+        IniNode* entry = section->ChildAt(i);
+        if (!entry || entry->container)
+            continue;
+        if (!WriteLine(file, u"%s=%s\r\n", OrEmpty(entry->name), OrEmpty(entry->value)))
+            return 0;
+    }
+    return 1;
+}
+
+int WriteIniFile(IniNode* root, const WCHAR* path)
+{
+    if (!root || !path || !*path)
+        return 0;
+    // A file marked read-only keeps its content, as on the device; so does a folder in its place.
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        return 0;
+
+    // The new content goes to a temporary file in the target's folder (so the rename stays on
+    // one file system); its name holds no ".skin.ini", so a leftover is never listed as a skin.
+    std::u16string folder(path);
+    std::size_t slash = folder.find_last_of(u'\\');
+    folder.resize(slash == std::u16string::npos ? 0 : slash + 1);
+    std::u16string temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        WCHAR name[32];
+        swprintf(name, 32, u"~garbwise%d.tmp", attempt);
+        temporary = folder + name;
+        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            return 0;
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+
+    static const WCHAR mark[] = {0xFEFF};
+    bool ok = WriteUnits(file, mark, 1);
+    for (int i = 0; ok && i < root->ChildCount(); ++i) {
+        IniNode* section = root->ChildAt(i);
+        if (section && section->container)
+            ok = WriteIniSection(file, section) == 1;
+    }
+    ok = ok && SetEndOfFile(file) && FlushFileBuffers(file);
+    ok = CloseHandle(file) && ok;
+    ok = ok && MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) {
+        DeleteFileW(temporary.c_str());
+        return 0;
+    }
+    return 1;
+}
