@@ -110,4 +110,22 @@ std::filesystem::path ReferencePicture(const std::string& caseName)
     return InputPath("gdi-reference/" + caseName + ".png");
 }
 
+gdi::Surface ReferenceCanvas(int width, int height) { return gdi::Surface(width, height, false, kReferenceBackground); }
+
+int IntArg(const ReferenceCase& c, std::size_t i) { return i < c.args.size() ? std::stoi(c.args[i]) : 0; }
+
+COLORREF ColorArg(const ReferenceCase& c, std::size_t i)
+{
+    const unsigned long rgb = i < c.args.size() ? std::stoul(c.args[i], nullptr, 16) : 0;
+    return RGB(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF));
+}
+
+std::string CompareWithCase(const gdi::Surface& actual, const ReferenceCase& c)
+{
+    const gdi::Surface expected = LoadPng(ReferencePicture(c.name));
+    if (expected.width == 0)
+        return c.name + ": reference picture missing";
+    return CompareWithReference(actual, expected, c.name);
+}
+
 } // namespace testsupport

@@ -28,4 +28,14 @@ struct ReferenceCase {
 std::vector<ReferenceCase> ReferenceCases(const std::string& command);
 std::filesystem::path ReferencePicture(const std::string& caseName);
 
+// The colour every reference picture starts from: a pixel of it was left untouched.
+inline constexpr std::uint32_t kReferenceBackground = gdi::kOpaque | 0x123456u;
+// A surface of the given size filled with the reference background.
+gdi::Surface ReferenceCanvas(int width, int height);
+// Argument i of a case as a decimal number, or as a hex RRGGBB colour (a COLORREF).
+int IntArg(const ReferenceCase& c, std::size_t i);
+COLORREF ColorArg(const ReferenceCase& c, std::size_t i);
+// Compares a drawn case with its picture, as CompareWithReference does; "" when equal.
+std::string CompareWithCase(const gdi::Surface& actual, const ReferenceCase& c);
+
 } // namespace testsupport

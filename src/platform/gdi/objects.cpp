@@ -110,6 +110,9 @@ Object* ObjectOf(HGDIOBJ handle)
     return object && LiveObjects().count(object) ? object : nullptr;
 }
 
+std::size_t LiveObjectCount() { return LiveObjects().size(); }
+std::size_t LiveContextCount() { return LiveContexts().size(); }
+
 DeviceContext* ContextOf(HDC dc)
 {
     auto* context = reinterpret_cast<DeviceContext*>(dc);

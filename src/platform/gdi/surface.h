@@ -61,6 +61,9 @@ struct Object {
 // The live object behind a handle, or null.
 Object* ObjectOf(HGDIOBJ handle);
 inline HGDIOBJ HandleOf(Object* object) { return object; }
+// How many objects and device contexts are alive (stock objects included), for leak checks.
+std::size_t LiveObjectCount();
+std::size_t LiveContextCount();
 
 struct Bitmap : Object {
     Bitmap() : Object(ObjectKind::Bitmap) {}

@@ -1,0 +1,85 @@
+// Glass fills: the bars of the indicators and the knob of the brightness slider, painted as a
+// glass tube from a palette of five colours. A fill renders its gradient once per height into a
+// small cached image and then draws any bar of that height with a few block copies.
+#pragma once
+
+#include "platform/gdi/gdi.h"
+
+// Paints rows y0 .. y0 + n - 1 of column 0 of the surface one pixel at a time, from colour
+// start towards colour end: each channel steps by (start - end) / n, truncated, so the last row
+// is in general not exactly end. Nothing is painted when n <= 0.
+void PaintGradientRun(HDC surface, int y0, int n, COLORREF start, COLORREF end);
+
+class CColorMap {
+public:
+    CColorMap() = default;
+    CColorMap(const CColorMap&) = delete;
+    CColorMap& operator=(const CColorMap&) = delete;
+    virtual ~CColorMap();
+
+    // Draws the part of a bar occupying rect that lies between offsets from and to (pixels from
+    // rect's left edge). The bar is as tall as rect.
+    virtual void DrawRange(HDC hdc, const RECT& rect, int from, int to) = 0;
+    virtual void Draw(HDC hdc, const RECT& rect) = 0;
+    virtual int GetBuiltHeight() const = 0;
+    // A scale mark: Color1 in column x and Border in column x + 1, rows top .. top + built height - 1.
+    virtual void DrawTick(HDC hdc, int top, int x) = 0;
+
+protected:
+    HBITMAP image = nullptr; // the built image, owned; null before a build or after a release
+};
+
+// The flat-ended fill: its image is a column 1 pixel wide, stretched over the bar.
+class CGlassRect : public CColorMap {
+public:
+    CGlassRect(COLORREF color1, COLORREF color2, COLORREF color3, COLORREF color4, COLORREF border);
+    ~CGlassRect() override;
+
+    void DrawRange(HDC hdc, const RECT& rect, int from, int to) override;
+    void Draw(HDC hdc, const RECT& rect) override;
+    int GetBuiltHeight() const override;
+    void DrawTick(HDC hdc, int top, int x) override;
+    // Drops the images and pens; the next draw rebuilds them from the colours current then.
+    virtual void ReleaseCache();
+
+protected:
+    void BuildImage(HDC hdc, int height);
+    HPEN BorderPen();
+
+    int builtHeight = 0;     // height the image was last built for; 0 before the first build
+    HPEN tickPen = nullptr;  // solid Color1, made on first use
+    HPEN borderPen = nullptr; // solid Border, made on first use
+
+public:
+    // The palette. Other code writes these through their addresses; a change shows after
+    // ReleaseCache, since the image and pens keep the colours they were made with.
+    COLORREF Color1; // top of the highlight
+    COLORREF Color4; // bottom edge of the body
+    COLORREF Color2; // end of the highlight
+    COLORREF Color3; // start of the body
+    COLORREF Border; // outline; also the darker line of a tick
+};
+
+// The rounded fill: its image is a cap one pixel wider than the corner diameter, drawn through
+// a mask that leaves the corners transparent; its centre column is stretched over the middle.
+class CGlassRoundRect : public CGlassRect {
+public:
+    CGlassRoundRect(COLORREF color1, COLORREF color2, COLORREF color3, COLORREF color4, COLORREF border);
+    ~CGlassRoundRect() override;
+
+    void DrawRange(HDC hdc, const RECT& rect, int from, int to) override;
+    void Draw(HDC hdc, const RECT& rect) override;
+    void ReleaseCache() override;
+
+protected:
+    void BuildImage(HDC hdc, int height);
+    // Rebuilds for height when it differs from the built one, or when there is no image.
+    bool Prepare(HDC hdc, int height);
+    void ReleaseMask();
+
+    int capWidth = 0;        // corner diameter + 1: width of the cap image and of the mask
+    int highlightHeight = 0; // height / 2 - 1
+    int highlightInset = 0;  // height / 7
+    int cornerDiameter = 0;
+    HBITMAP mask = nullptr;  // monochrome, cap width x built height: 0 inside the shape, 1 outside
+};
