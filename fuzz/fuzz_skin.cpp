@@ -1,0 +1,116 @@
+// Skin loading with icons. The input is a skin file, optionally followed by the separator
+// "@@ICON@@" and the bytes of an icon, which are written beside the skin as i.png, i.gif, i.bmp
+// and i.jpg (the seed skins name them). Properties: LoadSkin of any file gives a complete
+// document (six styles, every palette), and saving is stable: the file written from a loaded
+// document, loaded and saved again, comes out byte for byte the same.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/ptr_array.h"
+#include "fuzz_support.h"
+#include "platform/com/com.h"
+#include "skin/item_style.h"
+#include "skin/vantel_skin.h"
+
+namespace {
+
+constexpr char kSeparator[] = "@@ICON@@";
+
+std::vector<std::uint8_t> ReadHostFile(const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        fuzzsupport::Fail("a saved skin cannot be read back");
+    std::uint8_t buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(file);
+    return bytes;
+}
+
+CVantelSkin* Load(const std::u16string& path)
+{
+    try {
+        return LoadSkin(reinterpret_cast<const WCHAR*>(path.c_str()));
+    } catch (const WCHAR*) {
+        fuzzsupport::Fail("an existing skin file threw Invalid file");
+    }
+}
+
+void CheckComplete(CVantelSkin* skin)
+{
+    ItemStyle* const indicators[] = {skin->GetBatteryStyle(), skin->GetMemoryStyle(), skin->GetStoreStyle(),
+                                     skin->GetStorageStyle(), skin->GetCardStyle()};
+    for (ItemStyle* style : indicators) {
+        if (!style || !style->GetZones() || style->GetZones()->count < 4)
+            fuzzsupport::Fail("an indicator style or its four palettes are missing");
+        for (int i = 0; i < 4; ++i)
+            if (!style->GetZones()->items[i])
+                fuzzsupport::Fail("a zone palette is null");
+    }
+    ItemStyle* brightness = skin->GetBrightnessStyle();
+    if (!brightness || !brightness->GetZones() || brightness->GetZones()->count < 1 ||
+        !brightness->GetZones()->items[0])
+        fuzzsupport::Fail("the brightness style or its palette is missing");
+}
+
+void Save(const std::u16string& path, CVantelSkin* skin)
+{
+    if (SaveSkin(reinterpret_cast<const WCHAR*>(path.c_str()), skin) != 1)
+        fuzzsupport::Fail("a loaded skin could not be saved");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::size_t skinSize = size;
+    const std::uint8_t* icon = nullptr;
+    std::size_t iconSize = 0;
+    const std::size_t separatorSize = sizeof kSeparator - 1;
+    for (std::size_t i = 0; i + separatorSize <= size; ++i) {
+        if (std::memcmp(data + i, kSeparator, separatorSize) == 0) {
+            skinSize = i;
+            icon = data + i + separatorSize;
+            iconSize = size - i - separatorSize;
+            break;
+        }
+    }
+    for (const char* name : {"i.png", "i.gif", "i.bmp", "i.jpg"}) {
+        if (icon)
+            fuzzsupport::WriteInput(name, icon, iconSize);
+        else
+            fuzzsupport::RemoveInput(name);
+    }
+
+    const std::u16string path = fuzzsupport::WriteInput("in.skin.ini", data, skinSize);
+    CVantelSkin* skin = Load(path);
+    CheckComplete(skin);
+    const std::u16string first = fuzzsupport::ScratchDevicePath("first.skin.ini");
+    Save(first, skin);
+    delete skin;
+
+    CVantelSkin* again = Load(first);
+    CheckComplete(again);
+    const std::u16string second = fuzzsupport::ScratchDevicePath("second.skin.ini");
+    Save(second, again);
+    delete again;
+
+    if (ReadHostFile(fuzzsupport::ScratchFolder() + "first.skin.ini") !=
+        ReadHostFile(fuzzsupport::ScratchFolder() + "second.skin.ini"))
+        fuzzsupport::Fail("saving a saved skin again changed the file");
+    return 0;
+}
