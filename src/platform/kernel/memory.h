@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/kernel/files.h"
 #include "platform/wintypes.h"
 
 struct MEMORYSTATUS {

@@ -1,0 +1,487 @@
+#include "platform/kernel/device.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "platform/crt/wide.h"
+
+namespace {
+
+// Device paths compare folded, with slashes as backslashes and no trailing backslash.
+std::u16string CardKey(std::u16string_view path)
+{
+    std::u16string key;
+    key.reserve(path.size());
+    for (WCHAR unit : path)
+        key.push_back(unit == u'/' ? u'\\' : wide::FoldCase(unit));
+    while (key.size() > 1 && key.back() == u'\\')
+        key.pop_back();
+    return key;
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (wide::FoldCase(a[i]) != wide::FoldCase(b[i]))
+            return false;
+    return true;
+}
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string Lower(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// Decimal or 0x hexadecimal, with an optional K/M/G/T multiplier when sized.
+bool ParseNumber(std::string_view text, bool sized, std::uint64_t* out)
+{
+    std::uint64_t multiplier = 1;
+    if (sized && !text.empty()) {
+        switch (text.back()) {
+        case 'k': case 'K': multiplier = 1ull << 10; break;
+        case 'm': case 'M': multiplier = 1ull << 20; break;
+        case 'g': case 'G': multiplier = 1ull << 30; break;
+        case 't': case 'T': multiplier = 1ull << 40; break;
+        default: break;
+        }
+        if (multiplier != 1)
+            text = Trim(text.substr(0, text.size() - 1));
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty())
+        return false;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        if (value > (std::numeric_limits<std::uint64_t>::max() - static_cast<std::uint64_t>(digit)) / base)
+            return false;
+        value = value * base + static_cast<std::uint64_t>(digit);
+    }
+    if (value > std::numeric_limits<std::uint64_t>::max() / multiplier)
+        return false;
+    *out = value * multiplier;
+    return true;
+}
+
+// A pair of total and free read from separate lines, checked when the profile ends.
+struct PendingAmount {
+    std::optional<std::uint64_t> total;
+    std::optional<std::uint64_t> free;
+    std::optional<bool> present;
+    int line = 0;
+};
+
+} // namespace
+
+namespace kernel {
+
+template <typename Change> void SimulatedDevice::Modify(Change change)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        change(state_);
+    }
+    Notify();
+}
+
+void SimulatedDevice::Notify()
+{
+    std::vector<Listener> listeners;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const auto& entry : listeners_)
+            listeners.push_back(entry.second);
+    }
+    for (const Listener& listener : listeners)
+        listener();
+}
+
+std::optional<BYTE> SimulatedDevice::BatteryPercent() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return state_.batteryPercent;
+}
+
+void SimulatedDevice::SetBatteryPercent(std::optional<BYTE> percent)
+{
+    Modify([&](State& s) { s.batteryPercent = percent; });
+}
+
+std::optional<BYTE> SimulatedDevice::BatteryFlag() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return state_.batteryFlag;
+}
+
+void SimulatedDevice::SetBatteryFlag(std::optional<BYTE> flag)
+{
+    Modify([&](State& s) { s.batteryFlag = flag; });
+}
+
+std::optional<BYTE> SimulatedDevice::AcLineStatus() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return state_.acLine;
+}
+
+void SimulatedDevice::SetAcLineStatus(std::optional<BYTE> status)
+{
+    Modify([&](State& s) { s.acLine = status; });
+}
+
+std::optional<SimulatedAmount> SimulatedDevice::Memory() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return state_.memory;
+}
+
+void SimulatedDevice::SetMemory(std::optional<SimulatedAmount> memory)
+{
+    Modify([&](State& s) { s.memory = memory; });
+}
+
+std::optional<SimulatedAmount> SimulatedDevice::Store() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return state_.store;
+}
+
+void SimulatedDevice::SetStore(std::optional<SimulatedAmount> store)
+{
+    Modify([&](State& s) { s.store = store; });
+}
+
+void SimulatedDevice::SetCard(std::u16string_view path, std::optional<SimulatedCard> card)
+{
+    std::u16string key = CardKey(path);
+    Modify([&](State& s) {
+        for (auto it = s.cards.begin(); it != s.cards.end(); ++it) {
+            if (CardKey(it->first) == key) {
+                if (card)
+                    it->second = *card;
+                else
+                    s.cards.erase(it);
+                return;
+            }
+        }
+        if (card)
+            s.cards.emplace_back(std::u16string(path), *card);
+    });
+}
+
+std::optional<SimulatedCard> SimulatedDevice::CardFor(std::u16string_view path) const
+{
+    std::u16string wanted = CardKey(path);
+    std::lock_guard<std::mutex> guard(lock_);
+    std::optional<SimulatedCard> best;
+    std::size_t bestLength = 0;
+    for (const auto& [cardPath, card] : state_.cards) {
+        std::u16string key = CardKey(cardPath);
+        bool holds = wanted == key ||
+                     (wanted.size() > key.size() && wanted.compare(0, key.size(), key) == 0 &&
+                      (key.back() == u'\\' || wanted[key.size()] == u'\\'));
+        if (holds && (!best || key.size() > bestLength)) {
+            best = card;
+            bestLength = key.size();
+        }
+    }
+    return best;
+}
+
+std::vector<std::pair<std::u16string, SimulatedCard>> SimulatedDevice::Cards() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return state_.cards;
+}
+
+BacklightMode SimulatedDevice::Backlight() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return state_.backlight;
+}
+
+std::vector<std::pair<std::u16string, DWORD>> SimulatedDevice::BacklightValues() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return state_.backlightValues;
+}
+
+void SimulatedDevice::SetBacklightValue(std::u16string_view name, DWORD value)
+{
+    Modify([&](State& s) {
+        s.backlight = BacklightMode::Values;
+        for (auto& entry : s.backlightValues) {
+            if (SameName(entry.first, name)) {
+                entry.second = value;
+                return;
+            }
+        }
+        s.backlightValues.emplace_back(std::u16string(name), value);
+    });
+}
+
+void SimulatedDevice::RemoveBacklightValue(std::u16string_view name)
+{
+    Modify([&](State& s) {
+        std::erase_if(s.backlightValues, [&](const auto& entry) { return SameName(entry.first, name); });
+    });
+}
+
+void SimulatedDevice::SetBacklightMode(BacklightMode mode)
+{
+    Modify([&](State& s) {
+        s.backlight = mode;
+        if (mode != BacklightMode::Values)
+            s.backlightValues.clear();
+    });
+}
+
+void SimulatedDevice::Reset()
+{
+    Modify([](State& s) { s = State{}; });
+}
+
+int SimulatedDevice::Subscribe(Listener listener)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    int id = nextListener_++;
+    listeners_.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void SimulatedDevice::Unsubscribe(int id)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+bool SimulatedDevice::ApplyProfile(std::string_view text, std::vector<std::string>* errors)
+{
+    bool clean = true;
+    auto fail = [&](int line, const std::string& message) {
+        clean = false;
+        if (errors)
+            errors->push_back("line " + std::to_string(line) + ": " + message);
+    };
+
+    // Parsed into a copy first and published in one step: one notification for the whole file.
+    State next;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        next = state_;
+    }
+    PendingAmount memory, store;
+    std::vector<std::pair<std::u16string, PendingAmount>> cards;
+
+    int lineNumber = 0;
+    std::size_t start = 0;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        start = 3;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string_view line = Trim(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
+        start = end == std::string_view::npos ? text.size() + 1 : end + 1;
+        ++lineNumber;
+        if (line.empty() || line[0] == '#' || line[0] == ';')
+            continue;
+        std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            fail(lineNumber, "expected key = value");
+            continue;
+        }
+        std::string_view rawKey = Trim(line.substr(0, equals));
+        std::string_view value = Trim(line.substr(equals + 1));
+        std::string key = Lower(rawKey);
+        std::uint64_t number = 0;
+
+        auto byteValue = [&](std::optional<BYTE>* field) {
+            if (!ParseNumber(value, false, &number) || number > 255)
+                fail(lineNumber, "expected a number from 0 to 255 for " + std::string(rawKey));
+            else
+                *field = static_cast<BYTE>(number);
+        };
+        auto sizeValue = [&](std::optional<std::uint64_t>* field, int* fieldLine) {
+            if (!ParseNumber(value, true, &number)) {
+                fail(lineNumber, "expected a size in bytes (suffix K, M, G or T) for " + std::string(rawKey));
+                return;
+            }
+            *field = number;
+            *fieldLine = lineNumber;
+        };
+
+        if (key == "battery.percent") {
+            byteValue(&next.batteryPercent);
+        } else if (key == "battery.flag") {
+            byteValue(&next.batteryFlag);
+        } else if (key == "ac.line") {
+            byteValue(&next.acLine);
+        } else if (key == "memory.total") {
+            sizeValue(&memory.total, &memory.line);
+        } else if (key == "memory.free") {
+            sizeValue(&memory.free, &memory.line);
+        } else if (key == "store.total") {
+            sizeValue(&store.total, &store.line);
+        } else if (key == "store.free") {
+            sizeValue(&store.free, &store.line);
+        } else if (key.starts_with("card[")) {
+            std::size_t close = rawKey.rfind("].");
+            std::string field = close == std::string_view::npos ? std::string() : Lower(rawKey.substr(close + 2));
+            std::u16string path =
+                close == std::string_view::npos ? std::u16string() : wide::FromUtf8(rawKey.substr(5, close - 5));
+            if (path.empty() || (field != "total" && field != "free" && field != "present")) {
+                fail(lineNumber, "expected card[PATH].total, .free or .present");
+                continue;
+            }
+            PendingAmount* card = nullptr;
+            for (auto& entry : cards)
+                if (CardKey(entry.first) == CardKey(path))
+                    card = &entry.second;
+            if (!card)
+                card = &cards.emplace_back(path, PendingAmount{}).second;
+            if (field == "present") {
+                if (value == "0" || value == "1")
+                    card->present = value == "1";
+                else
+                    fail(lineNumber, "expected 0 or 1 for " + std::string(rawKey));
+                card->line = lineNumber;
+            } else {
+                sizeValue(field == "total" ? &card->total : &card->free, &card->line);
+            }
+        } else if (key == "backlight") {
+            if (Lower(value) == "absent") {
+                next.backlight = BacklightMode::Absent;
+                next.backlightValues.clear();
+            } else {
+                fail(lineNumber, "expected backlight = absent");
+            }
+        } else if (key.starts_with("backlight.")) {
+            std::u16string name = wide::FromUtf8(rawKey.substr(10));
+            if (name == u"@")
+                name.clear();
+            if (!ParseNumber(value, false, &number) || number > 0xFFFFFFFFu) {
+                fail(lineNumber, "expected a 32-bit number for " + std::string(rawKey));
+                continue;
+            }
+            if (next.backlight != BacklightMode::Values) {
+                next.backlight = BacklightMode::Values;
+                next.backlightValues.clear();
+            }
+            bool replaced = false;
+            for (auto& entry : next.backlightValues)
+                if (SameName(entry.first, name)) {
+                    entry.second = static_cast<DWORD>(number);
+                    replaced = true;
+                }
+            if (!replaced)
+                next.backlightValues.emplace_back(name, static_cast<DWORD>(number));
+        } else {
+            fail(lineNumber, "unknown key " + std::string(rawKey));
+        }
+    }
+
+    auto finishAmount = [&](const PendingAmount& pending, const char* name,
+                            std::optional<SimulatedAmount>* field) {
+        if (!pending.total && !pending.free)
+            return;
+        if (!pending.total || !pending.free) {
+            fail(pending.line, std::string(name) + " needs both .total and .free");
+            return;
+        }
+        *field = SimulatedAmount{*pending.total, *pending.free};
+    };
+    finishAmount(memory, "memory", &next.memory);
+    finishAmount(store, "store", &next.store);
+    for (const auto& [path, pending] : cards) {
+        SimulatedCard card;
+        if (pending.present == false) {
+            card.present = false;
+        } else if (pending.total && pending.free) {
+            card.total = *pending.total;
+            card.free = *pending.free;
+        } else {
+            fail(pending.line, "card[" + wide::ToUtf8(path) + "] needs both .total and .free");
+            continue;
+        }
+        std::erase_if(next.cards, [&](const auto& entry) { return CardKey(entry.first) == CardKey(path); });
+        next.cards.emplace_back(path, card);
+    }
+
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        state_ = std::move(next);
+    }
+    Notify();
+    return clean;
+}
+
+bool SimulatedDevice::LoadProfile(const std::string& path, std::vector<std::string>* errors)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        if (errors)
+            errors->push_back(path + ": " + std::strerror(errno));
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        state_ = State{};
+    }
+    std::vector<std::string> lineErrors;
+    bool clean = ApplyProfile(text.str(), &lineErrors);
+    if (errors)
+        for (const std::string& error : lineErrors)
+            errors->push_back(path + ": " + error);
+    return clean;
+}
+
+SimulatedDevice& Device()
+{
+    static SimulatedDevice device;
+    static std::once_flag profileRead;
+    std::call_once(profileRead, [] {
+        const char* profile = std::getenv("GARBWISE_DEVICE_PROFILE");
+        if (!profile || !*profile)
+            return;
+        std::vector<std::string> errors;
+        device.LoadProfile(profile, &errors);
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "garbwise: device profile %s\n", error.c_str());
+    });
+    return device;
+}
+
+} // namespace kernel

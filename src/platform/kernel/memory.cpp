@@ -1,0 +1,219 @@
+#include "platform/kernel/memory.h"
+
+#include <pwd.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+
+#include "platform/kernel/device.h"
+#include "platform/kernel/files.h"
+
+namespace {
+
+constexpr DWORD kProcessSlot = 32u * 1024u * 1024u;
+
+std::mutex memInfoLock;
+std::string memInfoPath = "/proc/meminfo";
+
+std::string MemInfoPath()
+{
+    std::lock_guard<std::mutex> guard(memInfoLock);
+    return memInfoPath;
+}
+
+struct MemInfo {
+    std::uint64_t total = 0;
+    std::uint64_t available = 0;
+    std::uint64_t swapTotal = 0;
+    std::uint64_t swapFree = 0;
+};
+
+// Lines "Name:   12345 kB"; figures in bytes.
+MemInfo ReadMemInfo()
+{
+    std::ifstream file(MemInfoPath());
+    std::optional<std::uint64_t> total, available, memFree, buffers, cached, swapTotal, swapFree;
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string name, unit;
+        std::uint64_t value = 0;
+        if (!(fields >> name >> value))
+            continue;
+        fields >> unit;
+        if (unit == "kB")
+            value *= 1024;
+        if (name == "MemTotal:")
+            total = value;
+        else if (name == "MemAvailable:")
+            available = value;
+        else if (name == "MemFree:")
+            memFree = value;
+        else if (name == "Buffers:")
+            buffers = value;
+        else if (name == "Cached:")
+            cached = value;
+        else if (name == "SwapTotal:")
+            swapTotal = value;
+        else if (name == "SwapFree:")
+            swapFree = value;
+    }
+    MemInfo info;
+    info.total = total.value_or(0);
+    // Kernels before 3.14 have no MemAvailable: free memory plus what caches would give back.
+    info.available = available.value_or(memFree.value_or(0) + buffers.value_or(0) + cached.value_or(0));
+    info.swapTotal = swapTotal.value_or(0);
+    info.swapFree = swapFree.value_or(0);
+    return info;
+}
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "/";
+}
+
+struct Space {
+    std::uint64_t total;
+    std::uint64_t available; // to an unprivileged caller
+    std::uint64_t free;      // including the blocks kept for the superuser
+};
+
+bool HostSpace(const std::string& path, Space* space)
+{
+    struct statvfs figures {};
+    if (statvfs(path.c_str(), &figures) != 0)
+        return false;
+    std::uint64_t unit = figures.f_frsize ? figures.f_frsize : figures.f_bsize;
+    space->total = static_cast<std::uint64_t>(figures.f_blocks) * unit;
+    space->available = static_cast<std::uint64_t>(figures.f_bavail) * unit;
+    space->free = static_cast<std::uint64_t>(figures.f_bfree) * unit;
+    return true;
+}
+
+// The store: the simulated one, or the file system of the home folder.
+bool StoreSpace(Space* space)
+{
+    if (auto store = kernel::Device().Store()) {
+        *space = {store->total, store->free, store->free};
+        return true;
+    }
+    return HostSpace(HomeFolder(), space);
+}
+
+void Put(ULARGE_INTEGER* out, std::uint64_t value)
+{
+    if (out)
+        out->QuadPart = value;
+}
+
+} // namespace
+
+namespace kernel {
+
+Figures32 FitFigures(std::uint64_t total, std::uint64_t free)
+{
+    constexpr std::uint64_t kMax = 0xFFFFFFFFu;
+    if (total <= kMax)
+        return {static_cast<DWORD>(total), static_cast<DWORD>(free < kMax ? free : kMax)};
+    unsigned __int128 scaled = static_cast<unsigned __int128>(free) * kMax / total;
+    return {static_cast<DWORD>(kMax), static_cast<DWORD>(scaled < kMax ? scaled : kMax)};
+}
+
+void SetMemInfoPath(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(memInfoLock);
+    memInfoPath = path;
+}
+
+void ClearMemInfoPath()
+{
+    SetMemInfoPath("/proc/meminfo");
+}
+
+} // namespace kernel
+
+void GlobalMemoryStatus(MEMORYSTATUS* status)
+{
+    if (!status)
+        return;
+    MemInfo info;
+    if (auto memory = kernel::Device().Memory()) {
+        info.total = memory->total;
+        info.available = memory->free;
+    } else {
+        info = ReadMemInfo();
+    }
+    if (info.available > info.total)
+        info.available = info.total;
+    kernel::Figures32 physical = kernel::FitFigures(info.total, info.available);
+    kernel::Figures32 pageFile = kernel::FitFigures(info.swapTotal, info.swapFree);
+
+    status->dwLength = sizeof(MEMORYSTATUS);
+    status->dwMemoryLoad =
+        info.total ? static_cast<DWORD>((info.total - info.available) * 100 / info.total) : 0;
+    status->dwTotalPhys = physical.total;
+    status->dwAvailPhys = physical.free;
+    status->dwTotalPageFile = pageFile.total;
+    status->dwAvailPageFile = pageFile.free;
+    status->dwTotalVirtual = kProcessSlot;
+    status->dwAvailVirtual = kProcessSlot;
+}
+
+BOOL GetStoreInformation(STORE_INFORMATION* info)
+{
+    if (!info) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Space space{};
+    if (!StoreSpace(&space)) {
+        SetLastError(kernel::ErrorFromErrno(errno));
+        info->dwStoreSize = 0;
+        info->dwFreeSize = 0;
+        return FALSE;
+    }
+    kernel::Figures32 store = kernel::FitFigures(space.total, space.available);
+    info->dwStoreSize = store.total;
+    info->dwFreeSize = store.free;
+    return TRUE;
+}
+
+BOOL GetDiskFreeSpaceExW(LPCWSTR directory, ULARGE_INTEGER* freeBytesAvailable, ULARGE_INTEGER* totalBytes,
+                         ULARGE_INTEGER* totalFreeBytes)
+{
+    Space space{};
+    if (!directory || !*directory) {
+        if (!StoreSpace(&space)) {
+            SetLastError(kernel::ErrorFromErrno(errno));
+            return FALSE;
+        }
+    } else if (auto card = kernel::Device().CardFor(directory)) {
+        if (!card->present) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return FALSE;
+        }
+        space = {card->total, card->free, card->free};
+    } else if (!HostSpace(kernel::HostPath(directory), &space)) {
+        int error = errno;
+        SetLastError(error == ENOENT ? ERROR_PATH_NOT_FOUND : kernel::ErrorFromErrno(error));
+        return FALSE;
+    }
+    Put(freeBytesAvailable, space.available);
+    Put(totalBytes, space.total);
+    Put(totalFreeBytes, space.free);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
