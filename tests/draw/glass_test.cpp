@@ -43,4 +43,200 @@ TEST(GlassReference, EveryGlassCase)
     std::printf("glass: %d of %zu cases match\n", matched, cases.size());
 }
 
+constexpr COLORREF kC1 = RGB(250, 200, 100);
+constexpr COLORREF kC2 = RGB(160, 110, 10);
+constexpr COLORREF kC3 = RGB(100, 50, 200);
+constexpr COLORREF kC4 = RGB(210, 160, 90);
+constexpr COLORREF kBorder = RGB(7, 8, 9);
+
+// Channel-wise start - k * step, as a gradient run paints row k.
+COLORREF RunRow(COLORREF start, COLORREF end, int n, int k)
+{
+    auto channel = [&](int s, int e) { return s - k * ((s - e) / n); };
+    return RGB(channel(GetRValue(start), GetRValue(end)), channel(GetGValue(start), GetGValue(end)),
+               channel(GetBValue(start), GetBValue(end)));
+}
+
+struct CapCase {
+    int height, capWidth, highlightRows, inset;
+};
+
+TEST(GlassRoundRect, CapCentreColumnHoldsTheWholeProfile)
+{
+    for (const CapCase c : {CapCase{20, 19, 9, 2}, CapCase{15, 13, 6, 2}}) {
+        SCOPED_TRACE(c.height);
+        Canvas canvas(30, c.height + 2);
+        CGlassRoundRect fill(kC1, kC2, kC3, kC4, kBorder);
+        fill.Draw(canvas.dc, RECT{1, 1, 28, 1 + c.height});
+        EXPECT_EQ(fill.GetBuiltHeight(), c.height);
+        // The whole cap image, unstretched: capWidth columns in its middle row.
+        const int middle = 1 + c.height / 2;
+        EXPECT_TRUE(canvas.Untouched(0, middle));
+        EXPECT_FALSE(canvas.Untouched(1, middle));
+        EXPECT_FALSE(canvas.Untouched(c.capWidth, middle));
+        EXPECT_TRUE(canvas.Untouched(c.capWidth + 1, middle));
+
+        const int centre = 1 + (c.capWidth - 1) / 2;
+        const int hh = c.highlightRows;
+        const int bodyRows = c.height - hh;
+        EXPECT_EQ(canvas.At(centre, 1), kBorder);
+        for (int row = 1; row <= hh; ++row)
+            EXPECT_EQ(canvas.At(centre, 1 + row), RunRow(kC1, kC2, hh, row - 1)) << "highlight row " << row;
+        for (int row = hh + 1; row < c.height - 1; ++row)
+            EXPECT_EQ(canvas.At(centre, 1 + row), RunRow(kC3, kC4, bodyRows, row - hh)) << "body row " << row;
+        EXPECT_EQ(canvas.At(centre, c.height), kBorder);
+
+        // Half-way down the highlight it spans from the inset to the inset from the right.
+        const int row = 1 + (hh + 1) / 2;
+        const COLORREF highlight = RunRow(kC1, kC2, hh, row - 1);
+        EXPECT_EQ(canvas.At(1 + c.inset - 1, 1 + row), kC3);
+        EXPECT_EQ(canvas.At(1 + c.inset, 1 + row), highlight);
+        EXPECT_EQ(canvas.At(1 + c.capWidth - c.inset - 2, 1 + row), highlight);
+        EXPECT_EQ(canvas.At(1 + c.capWidth - c.inset - 1, 1 + row), kC3);
+    }
+}
+
+TEST(GlassRoundRect, CacheKeepsItsColoursUntilReleasedOrTheHeightChanges)
+{
+    CGlassRoundRect fill(kC1, kC2, kC3, kC4, kBorder);
+    EXPECT_EQ(fill.GetBuiltHeight(), 0);
+    Canvas canvas(40, 14);
+    const RECT bar{0, 0, 40, 12};
+    const int lastBodyRow = 10; // row 11 is the outline; the body run starts at row 5
+    fill.DrawRange(canvas.dc, bar, 0, 40);
+    const COLORREF built = canvas.At(20, lastBodyRow);
+    EXPECT_EQ(fill.GetBuiltHeight(), 12);
+
+    fill.Color4 = RGB(0, 0, 0);
+    fill.DrawRange(canvas.dc, bar, 0, 40);
+    EXPECT_EQ(canvas.At(20, lastBodyRow), built) << "drawn again from the cache";
+
+    fill.ReleaseCache();
+    fill.DrawRange(canvas.dc, bar, 0, 40);
+    EXPECT_EQ(canvas.At(20, lastBodyRow), RunRow(kC3, RGB(0, 0, 0), 7, 10 - 5)) << "rebuilt with the current colours";
+
+    fill.Color4 = kC4;
+    fill.DrawRange(canvas.dc, RECT{0, 0, 40, 14}, 0, 40);
+    EXPECT_EQ(fill.GetBuiltHeight(), 14);
+    EXPECT_EQ(canvas.At(20, 12), RunRow(kC3, kC4, 8, 12 - 6)) << "another height rebuilds";
+}
+
+TEST(GlassRoundRect, RangeStartingInTheRightCapReachesTheBarsEnd)
+{
+    Canvas shortRange(104, 24);
+    Canvas toTheEnd(104, 24);
+    CGlassRoundRect fill(kC1, kC2, kC3, kC4, kBorder);
+    fill.DrawRange(shortRange.dc, RECT{2, 2, 102, 22}, 95, 96);
+    fill.DrawRange(toTheEnd.dc, RECT{2, 2, 102, 22}, 95, 100);
+    EXPECT_EQ(testsupport::CompareWithReference(shortRange.surface, toTheEnd.surface, "glass_right_cap_short"), "");
+    EXPECT_FALSE(shortRange.Untouched(2 + 98, 12));
+    EXPECT_TRUE(shortRange.Untouched(2 + 99, 12));
+}
+
+TEST(GlassRoundRect, HeightBelowOneDrawsNothing)
+{
+    Canvas canvas(20, 4);
+    CGlassRoundRect fill(kC1, kC2, kC3, kC4, kBorder);
+    for (int bottom : {2, 1}) {
+        fill.DrawRange(canvas.dc, RECT{2, 2, 18, bottom}, 0, 16);
+        fill.Draw(canvas.dc, RECT{2, 2, 18, bottom});
+    }
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 20; ++x)
+            EXPECT_TRUE(canvas.Untouched(x, y));
+}
+
+TEST(GlassRect, FlatFillColumnAndItsExtraLeftColumn)
+{
+    Canvas canvas(12, 22);
+    CGlassRect fill(kC1, kC2, kC3, kC4, kBorder);
+    fill.Draw(canvas.dc, RECT{5, 1, 10, 21});
+    for (int row = 0; row < 20; ++row) {
+        const COLORREF expected = row < 9 ? RunRow(kC1, kC2, 9, row) : RunRow(kC3, kC4, 11, row - 9);
+        for (int x = 4; x < 10; ++x)
+            EXPECT_EQ(canvas.At(x, 1 + row), expected) << "row " << row << " column " << x;
+        EXPECT_TRUE(canvas.Untouched(3, 1 + row));
+        EXPECT_TRUE(canvas.Untouched(10, 1 + row));
+    }
+    // DrawRange draws the sub-rectangle: from 2 to 4 covers columns left + 1 .. left + 3.
+    Canvas range(12, 22);
+    fill.DrawRange(range.dc, RECT{5, 1, 10, 21}, 2, 4);
+    EXPECT_TRUE(range.Untouched(5, 1));
+    EXPECT_FALSE(range.Untouched(6, 1));
+    EXPECT_FALSE(range.Untouched(8, 1));
+    EXPECT_TRUE(range.Untouched(9, 1));
+}
+
+TEST(GlassRect, ShortFlatFills)
+{
+    struct Case {
+        int height;
+        std::vector<COLORREF> column;
+    };
+    for (const Case& c : {Case{1, {kC2}}, Case{2, {kC1, kC2}}, Case{3, {kC1, kC2, kC2}}}) {
+        SCOPED_TRACE(c.height);
+        Canvas canvas(6, 4);
+        CGlassRect fill(kC1, kC2, kC3, kC4, kBorder);
+        fill.Draw(canvas.dc, RECT{2, 0, 4, c.height});
+        for (int row = 0; row < c.height; ++row)
+            EXPECT_EQ(canvas.At(3, row), c.column[static_cast<std::size_t>(row)]);
+        EXPECT_TRUE(canvas.Untouched(3, c.height));
+    }
+}
+
+TEST(GlassRect, InvertedRangePaintsNothing)
+{
+    Canvas canvas(20, 6);
+    CGlassRect fill(kC1, kC2, kC3, kC4, kBorder);
+    fill.DrawRange(canvas.dc, RECT{2, 1, 18, 5}, 12, 4);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 20; ++x)
+            EXPECT_TRUE(canvas.Untouched(x, y));
+}
+
+TEST(GlassTick, TwoColumnsAsTallAsTheBuiltHeight)
+{
+    Canvas canvas(10, 60);
+    CGlassRoundRect fill(kC1, kC2, kC3, kC4, kBorder);
+    Canvas scratch(30, 12);
+    fill.DrawRange(scratch.dc, RECT{0, 0, 30, 12}, 0, 30);
+    HPEN mine = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+    HGDIOBJ original = SelectObject(canvas.dc, mine);
+    fill.DrawTick(canvas.dc, 40, 4);
+    for (int y = 40; y < 52; ++y) {
+        EXPECT_EQ(canvas.At(4, y), kC1);
+        EXPECT_EQ(canvas.At(5, y), kBorder);
+    }
+    EXPECT_TRUE(canvas.Untouched(4, 39));
+    EXPECT_TRUE(canvas.Untouched(4, 52));
+    EXPECT_TRUE(canvas.Untouched(5, 52));
+    EXPECT_TRUE(canvas.Untouched(3, 45));
+    EXPECT_TRUE(canvas.Untouched(6, 45));
+    // The caller's pen is selected again afterwards.
+    EXPECT_EQ(SelectObject(canvas.dc, original), static_cast<HGDIOBJ>(mine));
+    DeleteObject(mine);
+}
+
+TEST(GlassLifetime, EveryImageMaskAndPenIsReleasedOnce)
+{
+    Canvas canvas(60, 30);
+    const std::size_t objects = gdi::LiveObjectCount();
+    const std::size_t contexts = gdi::LiveContextCount();
+    {
+        auto fill = std::make_unique<CGlassRoundRect>(kC1, kC2, kC3, kC4, kBorder);
+        fill->DrawRange(canvas.dc, RECT{0, 0, 60, 20}, 0, 60);
+        EXPECT_EQ(gdi::LiveObjectCount(), objects + 3) << "cap image, mask and border pen";
+        fill->DrawRange(canvas.dc, RECT{0, 0, 60, 15}, 10, 40);
+        EXPECT_EQ(gdi::LiveObjectCount(), objects + 3) << "a rebuild replaces them";
+        fill->DrawTick(canvas.dc, 0, 3);
+        EXPECT_EQ(gdi::LiveObjectCount(), objects + 4) << "and the tick pen";
+        fill->ReleaseCache();
+        EXPECT_EQ(gdi::LiveObjectCount(), objects);
+        fill->Draw(canvas.dc, RECT{0, 0, 60, 9});
+        std::unique_ptr<CColorMap> base = std::move(fill);
+    } // destroyed through the base
+    EXPECT_EQ(gdi::LiveObjectCount(), objects);
+    EXPECT_EQ(gdi::LiveContextCount(), contexts);
+}
+
 } // namespace
