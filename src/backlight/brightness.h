@@ -52,9 +52,10 @@ public:
     int GetAcLevel() override;
 
 private:
-    HMODULE module_;
-    BrightnessSetter setOnPower_;
-    BrightnessSetter setOnBattery_;
+    // Held, not called: the setters are required to choose this controller.
+    [[maybe_unused]] HMODULE module_;
+    [[maybe_unused]] BrightnessSetter setOnPower_;
+    [[maybe_unused]] BrightnessSetter setOnBattery_;
     BrightnessGetter getOnPower_;
     BrightnessGetter getOnBattery_;
 };
