@@ -68,6 +68,34 @@ void StretchEach(Surface& destination, int x, int y, int width, int height, cons
     }
 }
 
+// The plain copy, the stretch the glass fills make for every bar: a row whose source is one
+// column is a solid span.
+void CopyStretch(Surface& destination, int x, int y, int width, int height, const Surface& source, int sx, int sy,
+                 int sourceWidth, int sourceHeight)
+{
+    const Axis columns = MapAxis(x, width, destination.width, sx, sourceWidth, source.width);
+    const Axis rows = MapAxis(y, height, destination.height, sy, sourceHeight, source.height);
+    if (columns.destination.empty())
+        return;
+    const bool oneColumn = columns.source.front() >= 0 &&
+                           std::all_of(columns.source.begin(), columns.source.end(),
+                                       [&](int c) { return c == columns.source.front(); });
+    const auto [low, high] = std::minmax(columns.destination.front(), columns.destination.back());
+    for (std::size_t j = 0; j < rows.destination.size(); ++j) {
+        if (rows.source[j] < 0)
+            continue;
+        const std::uint32_t* from = &source.pixels[static_cast<std::size_t>(rows.source[j]) * source.width];
+        std::uint32_t* to = &destination.pixels[static_cast<std::size_t>(rows.destination[j]) * destination.width];
+        if (oneColumn) {
+            std::fill(to + low, to + high + 1, from[columns.source.front()]);
+            continue;
+        }
+        for (std::size_t i = 0; i < columns.destination.size(); ++i)
+            if (columns.source[i] >= 0)
+                to[columns.destination[i]] = from[columns.source[i]];
+    }
+}
+
 } // namespace
 
 std::uint32_t PixelFor(const Surface& surface, COLORREF color)
@@ -92,27 +120,6 @@ PixelMap MapBetween(const DeviceContext& destination, const DeviceContext& sourc
         map.background = PixelFromColor(source.bkColor);
     }
     return map;
-}
-
-std::uint32_t Combine(Rop rop, std::uint32_t source, std::uint32_t destination)
-{
-    switch (rop) {
-    case Rop::Copy:
-        return source;
-    case Rop::And:
-        return source & destination;
-    case Rop::Or:
-        return source | destination;
-    case Rop::Xor:
-        return kOpaque | (source ^ destination);
-    case Rop::Keep:
-        return destination;
-    case Rop::Black:
-        return kOpaque;
-    case Rop::White:
-        return kWhite;
-    }
-    return destination;
 }
 
 void SolidSpan(Surface& surface, int x0, int x1, int y, std::uint32_t pixel)
@@ -174,6 +181,10 @@ void Stretch(Surface& destination, int x, int y, int width, int height, const Su
         Stretch(destination, x, y, width, height, copy, sx, sy, sourceWidth, sourceHeight, rop, map);
         return;
     }
+    if (rop == Rop::Copy && map.kind == PixelMap::Kind::Same) {
+        CopyStretch(destination, x, y, width, height, source, sx, sy, sourceWidth, sourceHeight);
+        return;
+    }
     StretchEach(destination, x, y, width, height, source, sx, sy, sourceWidth, sourceHeight,
                 [&](std::uint32_t& to, std::uint32_t from) { to = Combine(rop, map(from), to); });
 }
@@ -191,10 +202,18 @@ void MaskCopy(Surface& destination, int x, int y, int width, int height, const S
         Meet(Meet(Inside(x, width, destination.width), Inside(sx, width, source.width)), Inside(mx, width, mask.width));
     const Range rows = Meet(Meet(Inside(y, height, destination.height), Inside(sy, height, source.height)),
                             Inside(my, height, mask.height));
+    // The glass caps' copy: source where the mask is 0, destination kept where it is 1.
+    const bool transparentCorners = fore == Rop::Keep && back == Rop::Copy && map.kind == PixelMap::Kind::Same;
     for (std::int64_t j = rows.begin; j < rows.end; ++j) {
         const std::uint32_t* from = &source.pixels[static_cast<std::size_t>(sy + j) * source.width + sx];
         const std::uint32_t* bits = &mask.pixels[static_cast<std::size_t>(my + j) * mask.width + mx];
         std::uint32_t* to = &destination.pixels[static_cast<std::size_t>(y + j) * destination.width + x];
+        if (transparentCorners) {
+            for (std::int64_t i = cols.begin; i < cols.end; ++i)
+                if (!(bits[i] & 0xFFFFFFu))
+                    to[i] = from[i];
+            continue;
+        }
         for (std::int64_t i = cols.begin; i < cols.end; ++i)
             to[i] = Combine((bits[i] & 0xFFFFFFu) ? fore : back, map(from[i]), to[i]);
     }

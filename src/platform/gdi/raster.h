@@ -44,7 +44,26 @@ PixelMap MapBetween(const DeviceContext& destination, const DeviceContext& sourc
 
 // How a copied pixel meets the destination pixel.
 enum class Rop { Copy, And, Or, Xor, Keep, Black, White };
-std::uint32_t Combine(Rop rop, std::uint32_t source, std::uint32_t destination);
+inline std::uint32_t Combine(Rop rop, std::uint32_t source, std::uint32_t destination)
+{
+    switch (rop) {
+    case Rop::Copy:
+        return source;
+    case Rop::And:
+        return source & destination;
+    case Rop::Or:
+        return source | destination;
+    case Rop::Xor:
+        return kOpaque | (source ^ destination);
+    case Rop::Keep:
+        return destination;
+    case Rop::Black:
+        return kOpaque;
+    case Rop::White:
+        return 0xFFFFFFFFu;
+    }
+    return destination;
+}
 
 // One row [x0, x1) of a solid colour.
 void SolidSpan(Surface& surface, int x0, int x1, int y, std::uint32_t pixel);
