@@ -1,0 +1,114 @@
+#include "skin/item_style.h"
+
+#include "core/ptr_array.h"
+#include "core/text.h"
+#include "draw/glass.h"
+#include "draw/icon.h"
+#include "platform/crt/wide.h"
+#include "platform/gdi/rect.h"
+
+namespace {
+
+void ReleaseZones(PtrArray* list)
+{
+    DestroyObjectArray<CColorMap>(list);
+    delete list;
+}
+
+} // namespace
+
+ItemStyle::ItemStyle() = default;
+
+ItemStyle::~ItemStyle()
+{
+    FreeText(iconFile);
+    FreeText(label);
+    delete icon;
+    ReleaseZones(zones);
+}
+
+void ItemStyle::SetLabel(const WCHAR* text)
+{
+    FreeText(label);
+    label = DupText(text);
+}
+
+void ItemStyle::SetIconFile(const WCHAR* name)
+{
+    FreeText(iconFile);
+    delete icon;
+    icon = nullptr;
+    iconFile = DupText(name);
+}
+
+void ItemStyle::LoadIcon(const WCHAR* skinFolder)
+{
+    delete icon;
+    icon = nullptr;
+    if (!iconFile) {
+        icon = CreateIconForFile(nullptr);
+        return;
+    }
+    WCHAR path[MAX_PATH];
+    // A path that would be cut names another file: load nothing rather than the wrong picture.
+    if (swprintf(path, MAX_PATH, u"%s%s", skinFolder ? skinFolder : u"", iconFile) < 0)
+        return;
+    icon = CreateIconForFile(path);
+}
+
+void ItemStyle::SetIconPos(int x, int y)
+{
+    iconX = x;
+    iconY = y;
+}
+
+void ItemStyle::GetIconPos(int* x, int* y) const
+{
+    if (x)
+        *x = iconX;
+    if (y)
+        *y = iconY;
+}
+
+RECT ItemStyle::GetIconRect() const
+{
+    RECT r{iconX, iconY, iconX, iconY};
+    if (icon) {
+        r.right = iconX + icon->width;
+        r.bottom = iconY + icon->height;
+    }
+    return r;
+}
+
+void ItemStyle::DrawIcon(HDC dc, int x, int y) const
+{
+    if (icon && iconVisible)
+        icon->Draw(dc, x + iconX, y + iconY);
+}
+
+RECT ItemStyle::GetBounds() const
+{
+    RECT bounds{0, 0, 0, 0};
+    auto unite = [&bounds](const RECT& part) {
+        RECT sum;
+        UnionRect(&sum, &bounds, &part);
+        bounds = sum;
+    };
+    if (indicatorVisible)
+        unite(indicatorRect);
+    if (textVisible)
+        unite(textRect);
+    if (labelVisible)
+        unite(labelRect);
+    if (iconVisible)
+        unite(GetIconRect());
+    return bounds;
+}
+
+void ItemStyle::SetZones(PtrArray* list)
+{
+    if (list == zones)
+        return;
+    ReleaseZones(zones);
+    zones = list;
+}

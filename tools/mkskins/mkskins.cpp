@@ -1,0 +1,284 @@
+// Builds the bundled skins: each document is made in code, written by SaveSkin (so the files are
+// in the editor's own byte form) and given its icons.
+//
+//   mkskins <skins folder>           writes the skins and their icons into the folder
+//   mkskins --check <skins folder>   builds them in a scratch folder and answers 1 when the
+//                                    folder's files differ (skin files byte for byte, icons
+//                                    pixel for pixel)
+#include <QImage>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/ptr_array.h"
+#include "draw/glass.h"
+#include "gif_writer.h"
+#include "icon_art.h"
+#include "platform/kernel/files.h"
+#include "skin/item_style.h"
+#include "skin/vantel_skin.h"
+
+namespace fs = std::filesystem;
+using namespace mkskins;
+
+namespace {
+
+struct Palette {
+    COLORREF color1, color2, color3, color4, border;
+};
+
+struct Part {
+    RECT bar;
+    RECT text;
+    RECT label;
+    int iconX, iconY;
+};
+
+struct Item {
+    const char* section;   // also the icon's name
+    IconKind icon;
+    const char16_t* label;
+};
+
+const Item kItems[] = {
+    {"battery", IconKind::Battery, u"Battery"},  {"memory", IconKind::Memory, u"Program"},
+    {"store", IconKind::Store, u"Storage"},      {"card", IconKind::Card, u"Card"},
+    {"storage", IconKind::Storage, u"File store"}, {"brightness", IconKind::Brightness, u"Backlight"},
+};
+
+struct Design {
+    const char* file;          // relative to the skins folder
+    const char* iconPrefix;    // icon names are <prefix><section>.<ext>, beside the skin file
+    bool gif;                  // GIF icons keyed with RGB(1, 255, 1) instead of PNG with alpha
+    const char16_t* name;
+    const char16_t* vendor;
+    const char16_t* vendorUrl;
+    RECT margin;
+    COLORREF status, label;
+    COLORREF sliderText, sliderLabel; // the brightness item takes no shared colours
+    Palette red, yellow, green, gray, slider;
+    bool allZones;
+    int redLimit, yellowLimit;
+    bool labelVisible, labelBold, textBold;
+    Part indicator;            // battery, memory, store, card, storage
+    Part brightness;
+    IconTheme theme;
+};
+
+constexpr Rgba C(double r, double g, double b, double a = 1) { return Rgba{r, g, b, a}; }
+
+// The key colour of GIF icons: pixels of exactly this colour are not drawn.
+constexpr std::uint32_t kKeyRgb = 0x01FF01;
+
+const Design kDesigns[] = {
+    {
+        // Light glass on a light Today theme: navy texts, blue glass icons.
+        "aqua.skin.ini", "aqua-", false, u"Aqua", u"Garbwise", u"https://example.org/garbwise/skins",
+        {2, 2, 2, 2}, RGB(16, 52, 110), RGB(40, 44, 56), RGB(16, 52, 110), RGB(40, 44, 56),
+        {RGB(255, 196, 190), RGB(250, 112, 104), RGB(208, 28, 24), RGB(250, 92, 80), RGB(116, 0, 0)},
+        {RGB(255, 250, 204), RGB(255, 226, 112), RGB(226, 166, 0), RGB(255, 214, 72), RGB(128, 88, 0)},
+        {RGB(214, 255, 208), RGB(128, 228, 118), RGB(28, 156, 40), RGB(108, 218, 88), RGB(0, 86, 12)},
+        {RGB(250, 250, 250), RGB(226, 228, 232), RGB(168, 174, 182), RGB(214, 218, 222), RGB(98, 104, 112)},
+        {RGB(220, 240, 255), RGB(140, 200, 255), RGB(20, 108, 208), RGB(90, 170, 250), RGB(10, 50, 120)},
+        true, 10, 25, true, true, true,
+        {{40, 19, 344, 33}, {348, 14, 460, 36}, {40, 0, 140, 18}, 0, 2},
+        {{40, 16, 344, 36}, {348, 14, 460, 36}, {40, 0, 140, 18}, 0, 2},
+        {C(20, 60, 120), C(150, 205, 255), C(30, 105, 200), C(225, 240, 255), C(80, 210, 110), C(255, 205, 50),
+         C(255, 255, 255, 0.55), true},
+    },
+    {
+        // Flat and crisp, one row per item; keyed GIF icons as older plug-in skins have them.
+        "classic.skin.ini", "classic-", true, u"Classic", u"Garbwise", u"https://example.org/garbwise/skins",
+        {0, 0, 0, 0}, RGB(0, 0, 0), RGB(0, 0, 128), RGB(0, 0, 0), RGB(0, 0, 128),
+        {RGB(255, 128, 128), RGB(240, 64, 64), RGB(200, 0, 0), RGB(232, 40, 40), RGB(0, 0, 0)},
+        {RGB(255, 255, 168), RGB(255, 232, 64), RGB(220, 180, 0), RGB(244, 208, 32), RGB(0, 0, 0)},
+        {RGB(168, 255, 168), RGB(64, 220, 64), RGB(0, 150, 0), RGB(40, 190, 40), RGB(0, 0, 0)},
+        {RGB(255, 255, 255), RGB(236, 236, 236), RGB(204, 204, 204), RGB(228, 228, 228), RGB(64, 64, 64)},
+        {RGB(255, 255, 255), RGB(220, 220, 255), RGB(60, 60, 200), RGB(120, 120, 240), RGB(0, 0, 64)},
+        true, 10, 25, true, false, true,
+        {{136, 11, 340, 25}, {344, 8, 460, 28}, {36, 8, 132, 28}, 0, 2},
+        {{136, 8, 340, 28}, {344, 8, 460, 28}, {36, 8, 132, 28}, 0, 2},
+        {C(40, 40, 40), C(250, 250, 240), C(250, 250, 240), C(200, 200, 190), C(40, 160, 60), C(250, 200, 0),
+         C(0, 0, 0, 0), false},
+    },
+    {
+        // Dark glass with amber details; each bar takes the one colour of its zone.
+        "dark/carbon.skin.ini", "", false, u"Carbon", u"Garbwise", u"https://example.org/garbwise/skins",
+        {4, 2, 4, 2}, RGB(24, 24, 28), RGB(168, 68, 0), RGB(24, 24, 28), RGB(168, 68, 0),
+        {RGB(255, 150, 130), RGB(220, 70, 50), RGB(150, 20, 10), RGB(200, 50, 30), RGB(40, 5, 0)},
+        {RGB(255, 230, 150), RGB(240, 170, 40), RGB(170, 100, 0), RGB(225, 145, 20), RGB(50, 30, 0)},
+        {RGB(190, 240, 170), RGB(110, 200, 80), RGB(40, 120, 20), RGB(90, 170, 50), RGB(10, 40, 5)},
+        {RGB(140, 142, 150), RGB(90, 92, 100), RGB(45, 47, 52), RGB(75, 77, 85), RGB(10, 10, 12)},
+        {RGB(255, 220, 170), RGB(255, 160, 60), RGB(200, 90, 0), RGB(255, 140, 30), RGB(60, 25, 0)},
+        false, 15, 35, true, true, false,
+        {{40, 20, 460, 36}, {340, 0, 460, 18}, {40, 0, 160, 18}, 0, 4},
+        {{40, 16, 460, 36}, {340, 0, 460, 18}, {40, 0, 160, 18}, 0, 4},
+        {C(15, 15, 18), C(100, 102, 110), C(40, 42, 48), C(160, 162, 170), C(255, 140, 30), C(255, 140, 30),
+         C(255, 255, 255, 0.25), true},
+    },
+};
+
+PtrArray* Palettes(std::initializer_list<Palette> palettes)
+{
+    PtrArray* list = NewPtrArray(10);
+    for (const Palette& p : palettes)
+        list->Push(new CGlassRoundRect(p.color1, p.color2, p.color3, p.color4, p.border));
+    return list;
+}
+
+std::u16string U16(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end()); // our names are ASCII
+}
+
+ItemStyle* MakeStyle(const Design& d, const Item& item, const std::string& iconName)
+{
+    bool slider = item.icon == IconKind::Brightness;
+    const Part& part = slider ? d.brightness : d.indicator;
+    auto* s = new ItemStyle;
+    s->SetIconFile(U16(iconName).c_str());
+    s->SetIconPos(part.iconX, part.iconY);
+    s->SetIndicatorVisible(true);
+    s->indicatorRect = part.bar;
+    s->SetAllZones(d.allZones);
+    s->SetRedLimit(d.redLimit);
+    s->SetYellowLimit(d.yellowLimit);
+    s->SetTextVisible(true);
+    s->textBold = d.textBold;
+    s->textRect = part.text;
+    s->SetLabelVisible(d.labelVisible);
+    s->labelBold = d.labelBold;
+    s->labelRect = part.label;
+    s->SetLabel(item.label);
+    if (slider) {
+        s->textColor = d.sliderText;
+        s->textColorSet = true;
+        s->labelColor = d.sliderLabel;
+        s->labelColorSet = true;
+        s->SetZones(Palettes({d.slider}));
+    } else {
+        s->textColor = d.status;
+        s->labelColor = d.label;
+        s->SetZones(Palettes({d.red, d.yellow, d.green, d.gray}));
+    }
+    return s;
+}
+
+bool WriteIcon(const Design& d, const Item& item, const fs::path& path)
+{
+    Picture picture = DrawIcon(item.icon, d.theme, 32);
+    if (d.gif) {
+        return WriteGif(path.string(), picture.width, picture.height, KeyedPixels(picture, kKeyRgb), kKeyRgb);
+    }
+    QImage image(picture.width, picture.height, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgba& c = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
+            auto q = [](double v, double scale) { return static_cast<int>(std::lround(std::clamp(v * scale, 0.0, 255.0))); };
+            image.setPixel(x, y, qRgba(q(c.r, 1), q(c.g, 1), q(c.b, 1), q(c.a, 255)));
+        }
+    }
+    return image.save(QString::fromStdString(path.string()), "PNG");
+}
+
+// Writes every design into folder; answers the files written, relative to the folder.
+bool Build(const fs::path& folder, std::vector<fs::path>& written)
+{
+    for (const Design& d : kDesigns) {
+        fs::path file = folder / d.file;
+        fs::create_directories(file.parent_path());
+        auto* skin = new CVantelSkin;
+        skin->SetSkinName(d.name);
+        skin->SetVendor(d.vendor);
+        skin->SetVendorUrl(d.vendorUrl);
+        skin->margin = d.margin;
+        skin->sharedStatusColor = d.status;
+        skin->sharedLabelColor = d.label;
+        ItemStyle* styles[6];
+        for (int i = 0; i < 6; ++i) {
+            const Item& item = kItems[i];
+            std::string iconName = std::string(d.iconPrefix) + item.section + (d.gif ? ".gif" : ".png");
+            styles[i] = MakeStyle(d, item, iconName);
+            fs::path iconPath = file.parent_path() / iconName;
+            if (!WriteIcon(d, item, iconPath)) {
+                std::fprintf(stderr, "mkskins: cannot write %s\n", iconPath.c_str());
+                delete skin;
+                return false;
+            }
+            written.push_back(fs::relative(iconPath, folder));
+        }
+        skin->SetBatteryStyle(styles[0]);
+        skin->SetMemoryStyle(styles[1]);
+        skin->SetStoreStyle(styles[2]);
+        skin->SetCardStyle(styles[3]);
+        skin->SetStorageStyle(styles[4]);
+        skin->SetBrightnessStyle(styles[5]);
+        std::u16string devicePath = kernel::DevicePath(fs::absolute(file).string());
+        int saved = SaveSkin(devicePath.c_str(), skin);
+        delete skin;
+        if (!saved) {
+            std::fprintf(stderr, "mkskins: cannot write %s\n", file.c_str());
+            return false;
+        }
+        written.push_back(d.file);
+    }
+    return true;
+}
+
+std::vector<char> Bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool SameIcon(const fs::path& a, const fs::path& b)
+{
+    QImage x(QString::fromStdString(a.string())), y(QString::fromStdString(b.string()));
+    if (x.isNull() || y.isNull() || x.size() != y.size())
+        return false;
+    x = x.convertToFormat(QImage::Format_ARGB32);
+    y = y.convertToFormat(QImage::Format_ARGB32);
+    return x == y;
+}
+
+int Check(const fs::path& folder)
+{
+    fs::path scratch = fs::temp_directory_path() / ("mkskins-check-" + std::to_string(::getpid()));
+    fs::remove_all(scratch);
+    std::vector<fs::path> written;
+    bool built = Build(scratch, written);
+    int differences = built ? 0 : 1;
+    for (const fs::path& relative : written) {
+        fs::path ours = scratch / relative, theirs = folder / relative;
+        bool same = relative.extension() == ".ini" ? fs::exists(theirs) && Bytes(ours) == Bytes(theirs)
+                                                   : SameIcon(ours, theirs);
+        if (!same) {
+            std::fprintf(stderr, "mkskins: %s differs from what mkskins builds\n", theirs.c_str());
+            ++differences;
+        }
+    }
+    fs::remove_all(scratch);
+    return differences == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--check")
+        return Check(argv[2]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: mkskins [--check] <skins folder>\n");
+        return 2;
+    }
+    std::vector<fs::path> written;
+    if (!Build(argv[1], written))
+        return 1;
+    for (const fs::path& p : written)
+        std::printf("%s\n", p.c_str());
+    return 0;
+}
