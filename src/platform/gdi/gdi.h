@@ -44,7 +44,6 @@ inline constexpr DWORD WHITENESS = 0x00FF0062;
 constexpr DWORD MAKEROP4(DWORD fore, DWORD back) { return ((back << 8) & 0xFF000000u) | fore; }
 
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
-inline constexpr int OBJ_BITMAP = 7;
 
 struct BITMAP {
     LONG bmType;
