@@ -1,0 +1,102 @@
+#include "common/cli.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/com/com.h"
+#include "platform/crt/wide.h"
+#include "platform/kernel/files.h"
+#include "skin/vantel_skin.h"
+
+namespace tools {
+
+std::optional<std::u16string> DevicePathOf(const std::string& hostPath, std::string* error)
+{
+    if (hostPath.find('\\') != std::string::npos) {
+        *error = hostPath + ": the name holds a backslash, which device paths use as the folder separator";
+        return std::nullopt;
+    }
+    std::error_code failure;
+    std::filesystem::path absolute = std::filesystem::absolute(hostPath, failure);
+    if (failure) {
+        *error = hostPath + ": " + failure.message();
+        return std::nullopt;
+    }
+    return kernel::DevicePath(absolute.lexically_normal().string());
+}
+
+std::string OpenFailure(const std::string& hostPath)
+{
+    struct stat info {};
+    if (stat(hostPath.c_str(), &info) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return "it is a folder";
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    close(fd);
+    return "";
+}
+
+CVantelSkin* OpenSkin(const std::string& hostPath, std::string* error)
+{
+    std::optional<std::u16string> path = DevicePathOf(hostPath, error);
+    if (!path)
+        return nullptr;
+    try {
+        CVantelSkin* skin = LoadSkin(reinterpret_cast<const WCHAR*>(path->c_str()));
+        if (!skin)
+            *error = hostPath + ": cannot be read";
+        return skin;
+    } catch (const WCHAR* message) {
+        const std::string reason = OpenFailure(hostPath);
+        *error = hostPath + ": " + (reason.empty() ? wide::ToUtf8(message) : reason);
+        return nullptr;
+    }
+}
+
+std::optional<std::int64_t> ParseNumber(const std::string& text, std::int64_t low, std::int64_t high)
+{
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    std::size_t i = 0;
+    bool negative = false;
+    if (text[0] == '-' || text[0] == '+') {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (negative)
+        value = -value;
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+void StartPlatform()
+{
+    // Headless: never a window, whatever display the environment names.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Qt's notes about the desktop session (no XDG_RUNTIME_DIR on a build server) mean nothing
+    // to a user of a command-line tool.
+    setenv("QT_LOGGING_RULES", "*.warning=false", 0);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+}
+
+} // namespace tools

@@ -1,0 +1,361 @@
+#include "common/render.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+#include "backlight/brightness.h"
+#include "items/vantel_item.h"
+#include "platform/crt/wide.h"
+#include "platform/gdi/font.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/device.h"
+#include "platform/kernel/power.h"
+#include "skin/vantel_skin.h"
+
+namespace tools {
+
+namespace {
+
+constexpr std::uint64_t kKilobyte = 1024;
+
+// A picture side that fits: positive and within the limit once enlarged.
+bool SideFits(std::int64_t side, int zoom) { return side > 0 && side * zoom <= kMaxPictureSide; }
+
+std::string TooLarge(std::int64_t width, std::int64_t height, int zoom)
+{
+    return "the picture would be " + std::to_string(width * zoom) + " x " + std::to_string(height * zoom) +
+           " pixels, beyond the limit of " + std::to_string(kMaxPictureSide) + " x " +
+           std::to_string(kMaxPictureSide) + ": some part of the skin lies far from its item (garbwise-check "
+           "lists the parts outside their item)";
+}
+
+// Paints on a fresh memory surface of the background colour, with the pen and brush the preview
+// has selected while it draws an item: the white stock pen (the slider's outline uses it) and the
+// light grey stock brush.
+gdi::Surface Paint(int width, int height, COLORREF background, const std::function<void(HDC)>& paint)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(width, height, 1, 32, nullptr);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    RECT all{0, 0, width, height};
+    HBRUSH fill = CreateSolidBrush(background);
+    FillRect(dc, &all, fill);
+    DeleteObject(fill);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(WHITE_PEN));
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(LTGRAY_BRUSH));
+    paint(dc);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    gdi::Surface picture;
+    if (const gdi::Surface* drawn = gdi::SurfaceOf(bitmap))
+        picture = *drawn;
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return picture;
+}
+
+// Bounds of an item at origin (0, 0): its extent from the origin.
+RECT OriginBounds(CVantelItem* item)
+{
+    item->SetOrigin(0, 0);
+    return item->GetBounds();
+}
+
+bool IsDark(COLORREF color)
+{
+    return GetRValue(color) * 299 + GetGValue(color) * 587 + GetBValue(color) * 114 < 128 * 1000;
+}
+
+} // namespace
+
+int TodayWidth(Screen screen) { return screen == Screen::Qvga ? 240 : 480; }
+int PixelZoom(Screen screen) { return screen == Screen::Qvga ? 2 : 1; }
+
+const std::vector<ItemKindName>& ItemKinds()
+{
+    static const std::vector<ItemKindName> kinds = {
+        {ITEM_BATTERY, "battery", "battery"},         {ITEM_MEMORY, "memory", "program memory"},
+        {ITEM_STORE, "store", "store memory"},        {ITEM_BRIGHTNESS, "brightness", "brightness"},
+        {ITEM_CARD, "card", "storage card"},          {ITEM_STORAGE, "storage", "storage"},
+    };
+    return kinds;
+}
+
+int ItemKindFromName(const std::string& name)
+{
+    for (const ItemKindName& kind : ItemKinds())
+        if (name == kind.name)
+            return kind.kind;
+    return -1;
+}
+
+void ApplyFigures(const DeviceFigures& figures)
+{
+    // The pictures must not depend on the machine: no device profile of the environment.
+    unsetenv("GARBWISE_DEVICE_PROFILE");
+    kernel::SimulatedDevice& device = kernel::Device();
+    device.Reset();
+    device.SetBatteryPercent(static_cast<BYTE>(std::clamp(figures.batteryPercent, 0, 255)));
+    if (figures.charging)
+        device.SetBatteryFlag(BATTERY_FLAG_CHARGING);
+    device.SetAcLineStatus(figures.externalPower || figures.charging ? AC_LINE_ONLINE : AC_LINE_OFFLINE);
+    device.SetMemory(kernel::SimulatedAmount{figures.memoryTotal * kKilobyte, figures.memoryFree * kKilobyte});
+    device.SetStore(kernel::SimulatedAmount{figures.storeTotal * kKilobyte, figures.storeFree * kKilobyte});
+    device.SetCard(kCardPath, kernel::SimulatedCard{true, figures.cardTotal * kKilobyte, figures.cardFree * kKilobyte});
+    // The registry controller probes "BrightNess" and "ACBrightNess" first.
+    device.SetBacklightValue(u"BrightNess", figures.backlight);
+    device.SetBacklightValue(u"ACBrightNess", figures.backlight);
+    device.SetBacklightValue(u"MAXBrightness", figures.backlightMax);
+}
+
+struct SkinItems::State {
+    // The registry controller, not CreateBacklightController: a vendor library beside the
+    // program would answer its own levels instead of the simulated ones.
+    std::unique_ptr<IBrightness> controller;
+    std::vector<CVantelItem*> items;
+};
+
+SkinItems::SkinItems(CVantelSkin* skin, Screen screen) : state_(std::make_unique<State>())
+{
+    gdi::SetScreenScale(screen == Screen::Qvga ? 1 : 2);
+    state_->controller = std::make_unique<CStandartBrightness>();
+    for (const ItemKindName& kind : ItemKinds()) {
+        ItemDescriptor descriptor;
+        descriptor.kind = kind.kind;
+        if (kind.kind == ITEM_CARD || kind.kind == ITEM_STORAGE)
+            StringCchCopyW(descriptor.cardPath, MAX_PATH, kCardPath);
+        state_->items.push_back(CreateItem(skin, descriptor, state_->controller.get()));
+    }
+}
+
+SkinItems::~SkinItems()
+{
+    for (CVantelItem* item : state_->items)
+        delete item;
+}
+
+int SkinItems::Count() const { return static_cast<int>(state_->items.size()); }
+CVantelItem* SkinItems::At(int index) const { return state_->items.at(static_cast<std::size_t>(index)); }
+
+CVantelItem* SkinItems::OfKind(int kind) const
+{
+    for (CVantelItem* item : state_->items)
+        if (item && item->GetKind() == kind)
+            return item;
+    return nullptr;
+}
+
+Picture RenderItem(CVantelSkin* skin, int kind, const RenderRequest& request)
+{
+    ApplyFigures(request.figures);
+    SkinItems items(skin, request.screen);
+    CVantelItem* item = items.OfKind(kind);
+    if (!item)
+        return {{}, "the skin has no item of that kind"};
+    const RECT bounds = OriginBounds(item);
+    const std::int64_t width = std::max<std::int64_t>(1, bounds.right);
+    const std::int64_t height = std::max<std::int64_t>(1, bounds.bottom);
+    const int zoom = PixelZoom(request.screen);
+    if (!SideFits(width, zoom) || !SideFits(height, zoom))
+        return {{}, TooLarge(width, height, zoom)};
+    gdi::Surface surface = Paint(static_cast<int>(width), static_cast<int>(height), request.background,
+                                 [&](HDC dc) { item->Draw(dc); });
+    return {Enlarge(surface, zoom), ""};
+}
+
+Picture RenderStack(CVantelSkin* skin, const RenderRequest& request)
+{
+    ApplyFigures(request.figures);
+    SkinItems items(skin, request.screen);
+    const RECT margin = skin->margin;
+    struct Cell {
+        CVantelItem* item;
+        std::int64_t top;
+    };
+    std::vector<Cell> cells;
+    std::int64_t height = 0;
+    std::int64_t width = TodayWidth(request.screen);
+    for (int i = 0; i < items.Count(); ++i) {
+        CVantelItem* item = items.At(i);
+        if (!item)
+            continue;
+        const RECT bounds = OriginBounds(item);
+        cells.push_back({item, height});
+        const std::int64_t itemHeight = std::max<std::int64_t>(0, bounds.bottom);
+        height += std::max<std::int64_t>(0, std::int64_t{margin.top} + itemHeight + margin.bottom);
+        width = std::max<std::int64_t>(width, std::int64_t{margin.left} + std::max<LONG>(0, bounds.right) +
+                                                  margin.right);
+    }
+    height = std::max<std::int64_t>(1, height);
+    const int zoom = PixelZoom(request.screen);
+    if (!SideFits(width, zoom) || !SideFits(height, zoom))
+        return {{}, TooLarge(width, height, zoom)};
+    gdi::Surface surface = Paint(static_cast<int>(width), static_cast<int>(height), request.background, [&](HDC dc) {
+        for (const Cell& cell : cells) {
+            cell.item->SetOrigin(margin.left, static_cast<int>(cell.top + margin.top));
+            cell.item->Draw(dc);
+        }
+    });
+    return {Enlarge(surface, zoom), ""};
+}
+
+Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
+{
+    struct State {
+        std::string caption;
+        int kind;
+        DeviceFigures figures;
+    };
+    const DeviceFigures base = request.figures;
+    std::vector<std::vector<State>> columns(2);
+    for (int percent : {5, 15, 30, 60, 100}) {
+        DeviceFigures figures = base;
+        figures.batteryPercent = percent;
+        figures.charging = false;
+        columns[0].push_back({"battery " + std::to_string(percent) + "%", ITEM_BATTERY, figures});
+    }
+    DeviceFigures charging = base;
+    charging.charging = true;
+    columns[0].push_back(
+        {"battery " + std::to_string(base.batteryPercent) + "%, charging", ITEM_BATTERY, charging});
+    const std::uint32_t levels[] = {0, base.backlightMax / 2, base.backlightMax};
+    const char* const levelNames[] = {"", " (half)", " (maximum)"};
+    for (int i = 0; i < 3; ++i) {
+        DeviceFigures figures = base;
+        figures.backlight = levels[i];
+        columns[1].push_back(
+            {"brightness " + std::to_string(levels[i]) + levelNames[i], ITEM_BRIGHTNESS, figures});
+    }
+    for (int kind : {ITEM_MEMORY, ITEM_STORE, ITEM_CARD, ITEM_STORAGE})
+        columns[1].push_back({ItemKinds()[static_cast<std::size_t>(kind)].caption, kind, base});
+
+    // Each cell: a caption line, the item below it at its origin, padding around both.
+    constexpr int kPad = 4;
+    constexpr int kCaption = 16;
+    struct Placed {
+        const State* state;
+        std::int64_t x, y, width, height;
+    };
+    std::vector<Placed> placed;
+    std::int64_t x = 0;
+    std::int64_t pictureHeight = 1;
+    gdi::SetScreenScale(request.screen == Screen::Qvga ? 1 : 2);
+    HFONT captionFont = CreateItemFont(RECT{0, 0, 0, kCaption - 2}, false);
+    for (const std::vector<State>& column : columns) {
+        std::int64_t columnWidth = 0;
+        std::int64_t y = 0;
+        std::vector<Placed> cells;
+        for (const State& state : column) {
+            ApplyFigures(state.figures);
+            SkinItems items(skin, request.screen);
+            CVantelItem* item = items.OfKind(state.kind);
+            const RECT bounds = item ? OriginBounds(item) : RECT{0, 0, 0, 0};
+            std::int64_t width = std::max<std::int64_t>(96, bounds.right) + 2 * kPad;
+            std::int64_t height = kCaption + std::max<std::int64_t>(0, bounds.bottom) + 2 * kPad + 1;
+            columnWidth = std::max(columnWidth, width);
+            cells.push_back({&state, x, y, 0, height});
+            y += height;
+        }
+        for (Placed& cell : cells) {
+            cell.width = columnWidth;
+            placed.push_back(cell);
+        }
+        x += columnWidth + 1;
+        pictureHeight = std::max(pictureHeight, y);
+    }
+    const int zoom = PixelZoom(request.screen);
+    if (!SideFits(x, zoom) || !SideFits(pictureHeight, zoom)) {
+        DeleteObject(captionFont);
+        return {{}, TooLarge(x, pictureHeight, zoom)};
+    }
+    const COLORREF ink = IsDark(request.background) ? RGB(255, 255, 255) : RGB(0, 0, 0);
+    const COLORREF rule = IsDark(request.background) ? RGB(96, 96, 96) : RGB(208, 208, 208);
+    gdi::Surface surface = Paint(static_cast<int>(x), static_cast<int>(pictureHeight), request.background,
+                                 [&](HDC dc) {
+        HBRUSH ruleBrush = CreateSolidBrush(rule);
+        for (const Placed& cell : placed) {
+            // Figures are those of this cell: a fresh set of items, as a fresh preview has.
+            ApplyFigures(cell.state->figures);
+            SkinItems items(skin, request.screen);
+            CVantelItem* item = items.OfKind(cell.state->kind);
+            if (!item)
+                continue;
+            const int left = static_cast<int>(cell.x);
+            const int top = static_cast<int>(cell.y);
+            HGDIOBJ oldFont = SelectObject(dc, captionFont);
+            SetTextColor(dc, ink);
+            SetBkMode(dc, TRANSPARENT);
+            const std::u16string caption = wide::FromUtf8(cell.state->caption);
+            RECT captionRect{left + kPad, top + kPad, left + static_cast<int>(cell.width) - kPad, top + kPad + kCaption};
+            DrawTextW(dc, reinterpret_cast<const WCHAR*>(caption.c_str()), -1, &captionRect, DT_SINGLELINE | DT_VCENTER);
+            SelectObject(dc, oldFont);
+            item->SetOrigin(left + kPad, top + kPad + kCaption);
+            item->Draw(dc);
+            RECT below{left, top + static_cast<int>(cell.height) - 1, left + static_cast<int>(cell.width),
+                       top + static_cast<int>(cell.height)};
+            FillRect(dc, &below, ruleBrush);
+            RECT right{left + static_cast<int>(cell.width), top, left + static_cast<int>(cell.width) + 1,
+                       top + static_cast<int>(cell.height)};
+            FillRect(dc, &right, ruleBrush);
+        }
+        DeleteObject(ruleBrush);
+    });
+    DeleteObject(captionFont);
+    return {Enlarge(surface, zoom), ""};
+}
+
+gdi::Surface Enlarge(const gdi::Surface& surface, int zoom)
+{
+    if (zoom <= 1)
+        return surface;
+    gdi::Surface out(surface.width * zoom, surface.height * zoom);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.At(x, y) = surface.At(x / zoom, y / zoom);
+    return out;
+}
+
+std::string WritePicture(const gdi::Surface& surface, const std::string& hostPath)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(hostPath);
+    std::error_code error;
+    if (fs::is_directory(target, error))
+        return "cannot write " + hostPath + ": it is a folder";
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    // A new file of our own beside the target, replaced over it once it is complete.
+    fs::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = folder / ("." + target.filename().string() + "." + std::to_string(getpid()) + "." +
+                              std::to_string(attempt) + ".tmp");
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return "cannot write " + hostPath + ": " + std::strerror(errno);
+    }
+    if (fd < 0)
+        return "cannot write " + hostPath + ": no temporary name is free in its folder";
+    close(fd);
+    if (!gdi::SavePng(surface, temporary.c_str())) {
+        fs::remove(temporary, error);
+        return "cannot write " + hostPath + ": writing the PNG failed (disk full?)";
+    }
+    fs::rename(temporary, target, error);
+    if (error) {
+        const std::string reason = error.message();
+        fs::remove(temporary, error);
+        return "cannot write " + hostPath + ": " + reason;
+    }
+    return "";
+}
+
+} // namespace tools
