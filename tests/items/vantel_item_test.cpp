@@ -422,7 +422,8 @@ TEST_F(VantelItemTest, FontsFollowTheRectangleOnlyWhenTheStyleIsReapplied)
     // A drag makes the rectangle taller: the text keeps its old height until SetStyle.
     style->textRect = RECT{0, 0, 60, 30};
     const gdi::Surface dragged = draw();
-    EXPECT_EQ(dragged.pixels, TextPicture(70, 40, u"30%", RECT{0, 0, 60, 30}, RECT{0, 0, 60, 14}, false, kTextColor).pixels);
+    const RECT oldBox{0, 0, 60, 14};
+    EXPECT_EQ(dragged.pixels, TextPicture(70, 40, u"30%", RECT{0, 0, 60, 30}, oldBox, false, kTextColor).pixels);
     EXPECT_NE(dragged.pixels, TextPicture(70, 40, u"30%", RECT{0, 0, 60, 30}, false, kTextColor).pixels);
 
     item.SetStyle(style);
