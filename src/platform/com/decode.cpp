@@ -91,8 +91,13 @@ DecodeResult DecodeFile(LPCWSTR path, Picture& picture)
     if (!PngChunksFit(bytes))
         return DecodeResult::Damaged;
 
-    // Qt refuses to allocate beyond this, for readers whose header says nothing of the size.
-    QImageReader::setAllocationLimit(static_cast<int>(kMaxPixelBytes >> 20));
+    // Qt's readers refuse to allocate beyond this, whatever their headers claim. The limit is
+    // process-wide in Qt, so the previous one is put back afterwards.
+    struct AllocationLimit {
+        int previous = QImageReader::allocationLimit();
+        AllocationLimit() { QImageReader::setAllocationLimit(static_cast<int>(kMaxPixelBytes >> 20)); }
+        ~AllocationLimit() { QImageReader::setAllocationLimit(previous); }
+    } limit;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
