@@ -64,7 +64,8 @@ TEST_F(BacklightTest, CompleteVendorLibraryIsChosen)
     // Levels are asked afresh at every read: change them through the library's own setters.
     HMODULE library = LoadLibraryW(u"iPAQUtil.dll");
     ASSERT_TRUE(library);
-    auto setOnBattery = reinterpret_cast<BrightnessSetter>(GetProcAddressW(library, u"iPAQSetOnBatteryBrightnessLevel"));
+    auto setOnBattery =
+        reinterpret_cast<BrightnessSetter>(GetProcAddressW(library, u"iPAQSetOnBatteryBrightnessLevel"));
     auto setOnPower = reinterpret_cast<BrightnessSetter>(GetProcAddressW(library, u"iPAQSetOnPowerBrightnessLevel"));
     setOnBattery(2);
     setOnPower(19);
@@ -167,7 +168,8 @@ TEST_F(BacklightTest, NoKeyAtAll)
         EXPECT_EQ(controller->maximum, 20);
         EXPECT_EQ(controller->GetBatteryLevel(), -1);
         EXPECT_EQ(controller->GetAcLevel(), -1);
-        std::ofstream(dir / "registry.reg") << "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\ControlPanel]\n";
+        std::ofstream(dir / "registry.reg")
+            << "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\ControlPanel]\n";
     }
 }
 
@@ -199,7 +201,8 @@ TEST_F(BacklightTest, PowerSource)
     struct Case {
         BYTE line;
         bool onBattery;
-    } cases[] = {{AC_LINE_OFFLINE, true}, {AC_LINE_ONLINE, false}, {AC_LINE_BACKUP_POWER, true}, {AC_LINE_UNKNOWN, true}};
+    } cases[] = {
+        {AC_LINE_OFFLINE, true}, {AC_LINE_ONLINE, false}, {AC_LINE_BACKUP_POWER, true}, {AC_LINE_UNKNOWN, true}};
     for (const Case& c : cases) {
         kernel::Device().SetAcLineStatus(c.line);
         EXPECT_EQ(IsOnBatteryPower(), c.onBattery) << int(c.line);

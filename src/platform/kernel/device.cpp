@@ -423,7 +423,9 @@ bool SimulatedDevice::ApplyProfile(std::string_view text, std::vector<std::strin
     };
     finishAmount(memory, "memory", &next.memory);
     finishAmount(store, "store", &next.store);
-    for (const auto& [path, pending] : cards) {
+    for (const auto& entry : cards) {
+        const std::u16string& path = entry.first;
+        const PendingAmount& pending = entry.second;
         SimulatedCard card;
         if (pending.present == false) {
             card.present = false;
@@ -434,7 +436,8 @@ bool SimulatedDevice::ApplyProfile(std::string_view text, std::vector<std::strin
             fail(pending.line, "card[" + wide::ToUtf8(path) + "] needs both .total and .free");
             continue;
         }
-        std::erase_if(next.cards, [&](const auto& entry) { return CardKey(entry.first) == CardKey(path); });
+        std::u16string key = CardKey(path);
+        std::erase_if(next.cards, [&](const auto& held) { return CardKey(held.first) == key; });
         next.cards.emplace_back(path, card);
     }
 

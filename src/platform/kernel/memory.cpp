@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
+#include <string_view>
 
 #include "platform/kernel/device.h"
 #include "platform/kernel/files.h"
@@ -34,35 +34,48 @@ struct MemInfo {
     std::uint64_t swapFree = 0;
 };
 
-// Lines "Name:   12345 kB"; figures in bytes.
+// Lines "Name:   12345 kB"; figures in bytes. Read at every paint, so parsed by hand.
 MemInfo ReadMemInfo()
 {
-    std::ifstream file(MemInfoPath());
     std::optional<std::uint64_t> total, available, memFree, buffers, cached, swapTotal, swapFree;
-    std::string line;
-    while (std::getline(file, line)) {
-        std::istringstream fields(line);
-        std::string name, unit;
-        std::uint64_t value = 0;
-        if (!(fields >> name >> value))
+    struct Field {
+        std::string_view name;
+        std::optional<std::uint64_t>* value;
+    } const fields[] = {{"MemTotal", &total},   {"MemAvailable", &available}, {"MemFree", &memFree},
+                        {"Buffers", &buffers},  {"Cached", &cached},          {"SwapTotal", &swapTotal},
+                        {"SwapFree", &swapFree}};
+    std::string text;
+    if (FILE* file = std::fopen(MemInfoPath().c_str(), "re")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, n);
+        std::fclose(file);
+    }
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
             continue;
-        fields >> unit;
-        if (unit == "kB")
-            value *= 1024;
-        if (name == "MemTotal:")
-            total = value;
-        else if (name == "MemAvailable:")
-            available = value;
-        else if (name == "MemFree:")
-            memFree = value;
-        else if (name == "Buffers:")
-            buffers = value;
-        else if (name == "Cached:")
-            cached = value;
-        else if (name == "SwapTotal:")
-            swapTotal = value;
-        else if (name == "SwapFree:")
-            swapFree = value;
+        std::string_view name = line.substr(0, colon);
+        for (const Field& field : fields) {
+            if (name != field.name)
+                continue;
+            std::size_t i = colon + 1;
+            while (i < line.size() && line[i] == ' ')
+                ++i;
+            std::uint64_t value = 0;
+            bool digits = false;
+            for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+                value = value * 10 + static_cast<std::uint64_t>(line[i] - '0');
+                digits = true;
+            }
+            if (digits)
+                *field.value = line.substr(i).find("kB") != std::string_view::npos ? value * 1024 : value;
+        }
     }
     MemInfo info;
     info.total = total.value_or(0);

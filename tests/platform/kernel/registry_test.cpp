@@ -109,7 +109,8 @@ TEST(RegistryParse, EncodingsAndLineEnds)
     withBom.insert(withBom.end(), utf8Bom.begin(), utf8Bom.end());
     std::vector<std::uint8_t> oddByte = testsupport::Utf16Bytes(header + body);
     oddByte.push_back(0x41);
-    std::vector<std::uint8_t> latin1 = Bytes("REGEDIT4\n[HKEY_CURRENT_USER\\K\xe9y]\n\"N\xe4me\"=\"\xfc" "ber \xe2\x82\xac\"\n");
+    std::vector<std::uint8_t> latin1 =
+        Bytes("REGEDIT4\n[HKEY_CURRENT_USER\\K\xe9y]\n\"N\xe4me\"=\"\xfc" "ber \xe2\x82\xac\"\n");
 
     struct Case {
         const char* what;
