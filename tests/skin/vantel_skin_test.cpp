@@ -215,6 +215,19 @@ TEST(VantelSkin, SharedColourChangeSparesItemsWithTheirOwnColour)
     EXPECT_TRUE(again->GetMemoryStyle()->labelColorSet);
 }
 
+TEST(VantelSkin, HiddenIconIsShownAgainAfterSaveAndReload)
+{
+    std::unique_ptr<CVantelSkin> skin = Load(fs::path(GARBWISE_BUNDLED_SKINS) / "aqua.skin.ini");
+    skin->GetCardStyle()->iconVisible = false; // the file has no key for it
+    ScratchDir scratch;
+    fs::copy_file(fs::path(GARBWISE_BUNDLED_SKINS) / "aqua-card.png", scratch / "aqua-card.png");
+    ASSERT_EQ(Save(scratch / "s.skin.ini", skin.get()), 1);
+    std::unique_ptr<CVantelSkin> again = Load(scratch / "s.skin.ini");
+    EXPECT_TRUE(again->GetCardStyle()->iconVisible);
+    RECT r = again->GetCardStyle()->GetBounds();
+    EXPECT_EQ(r.left, 0); // the icon at 0,2 is part of the bounds again
+}
+
 TEST(VantelSkin, MissingSectionsAreCompletedAndAFullFileIsSaved)
 {
     ScratchDir scratch;
@@ -264,6 +277,34 @@ TEST(VantelSkin, MissingSectionsAreCompletedAndAFullFileIsSaved)
     std::unique_ptr<CVantelSkin> again = Load(scratch / "full.skin.ini");
     ASSERT_EQ(Save(scratch / "again.skin.ini", again.get()), 1);
     EXPECT_EQ(ReadBytes(scratch / "again.skin.ini"), ReadBytes(scratch / "full.skin.ini"));
+}
+
+TEST(VantelSkin, DamagedFilesLoadAsCompleteDocuments)
+{
+    struct Case {
+        const char* file;
+        const char16_t* name; // what survives of "general"
+    };
+    const Case cases[] = {
+        {"garbage.skin.ini", nullptr},
+        {"unclosed-header.skin.ini", u"Unclosed"},
+        {"big-endian.skin.ini", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::unique_ptr<CVantelSkin> skin = Load(InputPath(std::string("malformed/skin/") + c.file));
+        ASSERT_NE(skin, nullptr);
+        EXPECT_EQ(Text(skin->GetSkinName()), c.name ? std::u16string(c.name) : u"(null)");
+        for (ItemStyle* style : Styles(*skin)) {
+            ASSERT_NE(style, nullptr);
+            ASSERT_NE(style->GetZones(), nullptr);
+            EXPECT_EQ(style->GetLabel(), nullptr); // nothing after the unclosed header is read
+        }
+        ScratchDir scratch;
+        ASSERT_EQ(Save(scratch / "s.skin.ini", skin.get()), 1);
+        std::unique_ptr<IniNode> root(ReadIniFile(scratch.DevicePath("s.skin.ini").c_str()));
+        EXPECT_EQ(root->ChildCount(), 8);
+    }
 }
 
 TEST(VantelSkin, DocumentWithoutStylesStillSavesACompleteFile)
