@@ -3,7 +3,7 @@
 #include "platform/crt/wide.h"
 #include "platform/shell/file_info.h"
 #include "platform/shell/image_loading.h"
-#include "platform/shell/special_folders.h"
+#include "platform/shell/shell_folders.h"
 
 CNewIcon::CNewIcon(IImage* picture) : image(picture)
 {

@@ -12,7 +12,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/shell/file_info.h"
 #include "platform/shell/image_loading.h"
-#include "platform/shell/special_folders.h"
+#include "platform/shell/shell_folders.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/shell/special_folders.h"
+#include "platform/shell/shell_folders.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
