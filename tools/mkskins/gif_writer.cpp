@@ -27,7 +27,8 @@ public:
         for (std::size_t at = 0; at < bytes_.size(); at += 255) {
             std::size_t n = std::min<std::size_t>(255, bytes_.size() - at);
             blocks.push_back(static_cast<std::uint8_t>(n));
-            blocks.insert(blocks.end(), bytes_.begin() + static_cast<long>(at), bytes_.begin() + static_cast<long>(at + n));
+            auto from = bytes_.begin() + static_cast<long>(at);
+            blocks.insert(blocks.end(), from, from + static_cast<long>(n));
         }
         blocks.push_back(0);
         return blocks;

@@ -7,12 +7,16 @@
 //                                    pixel for pixel)
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/ptr_array.h"
 #include "draw/glass.h"
@@ -126,7 +130,7 @@ PtrArray* Palettes(std::initializer_list<Palette> palettes)
 {
     PtrArray* list = NewPtrArray(10);
     for (const Palette& p : palettes)
-        list->Push(new CGlassRoundRect(p.color1, p.color2, p.color3, p.color4, p.border));
+        list->Push(static_cast<CColorMap*>(new CGlassRoundRect(p.color1, p.color2, p.color3, p.color4, p.border)));
     return list;
 }
 
@@ -178,8 +182,8 @@ bool WriteIcon(const Design& d, const Item& item, const fs::path& path)
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             const Rgba& c = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
-            auto q = [](double v, double scale) { return static_cast<int>(std::lround(std::clamp(v * scale, 0.0, 255.0))); };
-            image.setPixel(x, y, qRgba(q(c.r, 1), q(c.g, 1), q(c.b, 1), q(c.a, 255)));
+            auto q = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))); };
+            image.setPixel(x, y, qRgba(q(c.r), q(c.g), q(c.b), q(c.a * 255)));
         }
     }
     return image.save(QString::fromStdString(path.string()), "PNG");
