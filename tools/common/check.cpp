@@ -1,0 +1,854 @@
+#include "common/check.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "common/cli.h"
+#include "common/ini_scan.h"
+#include "core/ini.h"
+#include "core/text.h"
+#include "draw/icon.h"
+#include "items/vantel_item.h"
+#include "platform/crt/wide.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/files.h"
+#include "skin/item_style.h"
+#include "skin/vantel_skin.h"
+
+namespace tools {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// What the editor reads: sections, keys, their syntax and what a missing key means.
+
+enum class Syntax { Text, Type, Rect, Point, Integer, Flag, Zones, Colour };
+
+struct KeySpec {
+    std::u16string_view name;
+    Syntax syntax;
+    const char* missing;  // what the editor uses when the key is absent; null: optional key
+    const char* off = ""; // flags: what 0 means, and 1
+    const char* on = "";
+};
+
+enum class SectionKind { General, Indicators, Item };
+
+struct SectionSpec {
+    std::u16string_view name;
+    SectionKind kind;
+    int item; // item kind for item sections
+    const char* missing;
+};
+
+const std::vector<SectionSpec>& Sections()
+{
+    static const char* const kItem = "missing section; the editor uses a default style: bar and value text shown in "
+                                     "empty rectangles, no icon, no label";
+    static const std::vector<SectionSpec> sections = {
+        {u"general", SectionKind::General, -1,
+         "missing section; the editor keeps no name, vendor or address and uses the margin 0,0,0,0"},
+        {u"indicators", SectionKind::Indicators, -1,
+         "missing section; the editor uses black for the shared text colours and for every palette"},
+        {u"battery", SectionKind::Item, ITEM_BATTERY, kItem},
+        {u"memory", SectionKind::Item, ITEM_MEMORY, kItem},
+        {u"store", SectionKind::Item, ITEM_STORE, kItem},
+        {u"card", SectionKind::Item, ITEM_CARD, kItem},
+        {u"storage", SectionKind::Item, ITEM_STORAGE, kItem},
+        {u"brightness", SectionKind::Item, ITEM_BRIGHTNESS, kItem},
+    };
+    return sections;
+}
+
+const std::vector<KeySpec>& GeneralKeys()
+{
+    static const std::vector<KeySpec> keys = {
+        {u"name", Syntax::Text, nullptr},
+        {u"vendor", Syntax::Text, nullptr},
+        {u"urlvendor", Syntax::Text, nullptr},
+        {u"margin", Syntax::Rect, "0,0,0,0"},
+    };
+    return keys;
+}
+
+const char16_t* const kPalettePrefixes[] = {u"Red", u"Yellow", u"Green", u"Gray", u"BrightReg"};
+const char16_t* const kPaletteParts[] = {u"Color1", u"Color2", u"Color3", u"Color4", u"Border"};
+
+std::vector<std::u16string> PaletteKeys()
+{
+    std::vector<std::u16string> keys;
+    for (const char16_t* prefix : kPalettePrefixes)
+        for (const char16_t* part : kPaletteParts)
+            keys.push_back(std::u16string(prefix) + part);
+    return keys;
+}
+
+const std::vector<KeySpec>& IndicatorKeys()
+{
+    static const std::vector<std::u16string> palette = PaletteKeys();
+    static const std::vector<KeySpec> keys = [] {
+        std::vector<KeySpec> k = {
+            {u"type", Syntax::Type, "nothing (the key is not read; saving writes glassrect)"},
+            {u"Label", Syntax::Colour,
+             "black (0,0,0) for the labels of the indicator items without their own LabelColor"},
+            {u"Status", Syntax::Colour,
+             "black (0,0,0) for the value texts of the indicator items without their own TextColor"},
+        };
+        for (const std::u16string& name : palette)
+            k.push_back({name, Syntax::Colour, "black (0,0,0)"});
+        return k;
+    }();
+    return keys;
+}
+
+const std::vector<KeySpec>& ItemKeys()
+{
+    static const std::vector<KeySpec> keys = {
+        {u"IconFile", Syntax::Text, nullptr},
+        {u"IconPos", Syntax::Point, "0,0"},
+        {u"IconStates", Syntax::Integer, "1"},
+        {u"IndicatorVisible", Syntax::Flag, "0: the bar is hidden", "the bar is hidden", "the bar is shown"},
+        {u"IndicatorRect", Syntax::Rect, "0,0,0,0"},
+        {u"IndicatorZones", Syntax::Zones, "0,10,25: all zones at once, red up to 10 %, yellow up to 25 %"},
+        {u"TextVisible", Syntax::Flag, "0: the value text is hidden", "the value text is hidden",
+         "the value text is shown"},
+        {u"TextRect", Syntax::Rect, "0,0,0,0"},
+        {u"LabelVisible", Syntax::Flag, "0: the label is hidden", "the label is hidden", "the label is shown"},
+        {u"LabelRect", Syntax::Rect, "0,0,0,0"},
+        {u"Label", Syntax::Text, nullptr},
+        {u"LabelBold", Syntax::Flag, "0: a regular label", "the label is regular", "the label is bold"},
+        {u"TextBold", Syntax::Flag, "0: a regular value text", "the value text is regular", "the value text is bold"},
+        {u"TextColor", Syntax::Colour, nullptr},
+        {u"LabelColor", Syntax::Colour, nullptr},
+    };
+    return keys;
+}
+
+const std::vector<KeySpec>& KeysOf(SectionKind kind)
+{
+    switch (kind) {
+    case SectionKind::General:
+        return GeneralKeys();
+    case SectionKind::Indicators:
+        return IndicatorKeys();
+    case SectionKind::Item:
+        break;
+    }
+    return ItemKeys();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text helpers.
+
+bool SameText(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (wide::FoldCase(a[i]) != wide::FoldCase(b[i]))
+            return false;
+    return true;
+}
+
+std::string U8(std::u16string_view text) { return wide::ToUtf8(text); }
+
+// A value for a message: quoted, control characters shown, long texts shortened.
+std::string Quote(std::u16string_view text)
+{
+    std::u16string shown;
+    for (char16_t unit : text) {
+        if (unit == u'\r')
+            shown += u"\\r";
+        else if (unit == u'\n')
+            shown += u"\\n";
+        else if (unit == u'\t')
+            shown += u"\\t";
+        else if (unit < 0x20)
+            shown += u'?';
+        else
+            shown += unit;
+        if (shown.size() > 60) {
+            shown += u"...";
+            break;
+        }
+    }
+    return "\"" + U8(shown) + "\"";
+}
+
+std::size_t Distance(std::u16string_view a, std::u16string_view b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            const bool same = wide::FoldCase(a[i - 1]) == wide::FoldCase(b[j - 1]);
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// "; did you mean X?" for a near miss among the candidates.
+std::string Suggest(std::u16string_view name, const std::vector<std::u16string_view>& candidates)
+{
+    std::u16string_view best;
+    std::size_t bestDistance = 3;
+    for (std::u16string_view candidate : candidates) {
+        const std::size_t d = Distance(name, candidate);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = candidate;
+        }
+    }
+    return best.empty() ? "" : "; did you mean " + U8(best) + "?";
+}
+
+std::u16string Trimmed(std::u16string_view text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t' || text[begin] == u'\r' || text[begin] == u'\n'))
+        ++begin;
+    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t' || text[end - 1] == u'\r' ||
+                           text[end - 1] == u'\n'))
+        --end;
+    return std::u16string(text.substr(begin, end - begin));
+}
+
+std::string RectText(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+std::string ColourText(COLORREF colour)
+{
+    return std::to_string(GetRValue(colour)) + "," + std::to_string(GetGValue(colour)) + "," +
+           std::to_string(GetBValue(colour));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values, read strictly: what a careful author writes, against what the editor reads.
+
+struct Numbers {
+    std::vector<long long> values;
+    bool emptyField = false;
+    std::vector<std::u16string> junk; // fields that are not plain whole numbers
+    bool outOfRange = false;
+};
+
+Numbers ReadNumbers(std::u16string_view text)
+{
+    Numbers numbers;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(u',', start);
+        const std::u16string_view field =
+            text.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - start);
+        const std::u16string trimmed = Trimmed(field);
+        if (trimmed.empty()) {
+            numbers.emptyField = true;
+        } else {
+            std::size_t i = 0;
+            bool negative = false;
+            if (trimmed[0] == u'-' || trimmed[0] == u'+') {
+                negative = trimmed[0] == u'-';
+                i = 1;
+            }
+            long long value = 0;
+            std::size_t digits = 0;
+            for (; i < trimmed.size() && trimmed[i] >= u'0' && trimmed[i] <= u'9'; ++i, ++digits)
+                value = std::min<long long>(value * 10 + (trimmed[i] - u'0'), 1LL << 40);
+            if (digits == 0 || i != trimmed.size())
+                numbers.junk.push_back(trimmed);
+            value = negative ? -value : value;
+            if (value > INT_MAX || value < INT_MIN)
+                numbers.outOfRange = true;
+            numbers.values.push_back(value);
+        }
+        if (comma == std::u16string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    return numbers;
+}
+
+// The common complaints about a list of numbers; empty when the numbers are plain.
+std::vector<std::string> NumberProblems(const Numbers& numbers, std::size_t wanted, const char* what)
+{
+    std::vector<std::string> problems;
+    if (!numbers.junk.empty())
+        problems.push_back(Quote(numbers.junk.front()) + " is not a whole number");
+    if (numbers.emptyField)
+        problems.push_back("an empty field between commas is skipped, so the numbers after it move up");
+    if (numbers.values.size() != wanted)
+        problems.push_back("it has " + std::to_string(numbers.values.size()) + " number" +
+                           (numbers.values.size() == 1 ? "" : "s") + ", not " + std::to_string(wanted) + " (" +
+                           what + ")");
+    if (numbers.outOfRange)
+        problems.push_back("a number lies beyond the 32-bit range");
+    return problems;
+}
+
+std::string Join(const std::vector<std::string>& parts)
+{
+    std::string joined;
+    for (const std::string& part : parts)
+        joined += (joined.empty() ? "" : "; ") + part;
+    return joined;
+}
+
+// The finding for a value, or nothing when it reads as written.
+std::optional<std::string> CheckValue(const KeySpec& spec, const WCHAR* value)
+{
+    const std::u16string_view text(value);
+    switch (spec.syntax) {
+    case Syntax::Text:
+        return std::nullopt;
+    case Syntax::Type:
+        if (SameText(Trimmed(text), u"glassrect"))
+            return std::nullopt;
+        return "not read; saving writes glassrect";
+    case Syntax::Rect: {
+        std::vector<std::string> problems = NumberProblems(ReadNumbers(text), 4, "left, top, right, bottom");
+        if (problems.empty())
+            return std::nullopt;
+        return Join(problems) + "; the editor reads " + RectText(ParseRect(value));
+    }
+    case Syntax::Point: {
+        std::vector<std::string> problems = NumberProblems(ReadNumbers(text), 2, "x, y");
+        if (problems.empty())
+            return std::nullopt;
+        const POINT p = ParsePoint(value);
+        return Join(problems) + "; the editor reads " + std::to_string(p.x) + "," + std::to_string(p.y);
+    }
+    case Syntax::Integer: {
+        std::vector<std::string> problems = NumberProblems(ReadNumbers(text), 1, "one number");
+        if (problems.empty())
+            return std::nullopt;
+        int n = 1;
+        int unused = 0;
+        ParseTriple(value, &n, &unused, &unused);
+        return Join(problems) + "; the editor reads " + std::to_string(n);
+    }
+    case Syntax::Flag: {
+        const std::u16string trimmed = Trimmed(text);
+        if (trimmed == u"0" || trimmed == u"1")
+            return std::nullopt;
+        const bool set = ParseFlag(value);
+        return std::string("not 0 or 1; the editor reads ") + (set ? "1: " : "0: ") + (set ? spec.on : spec.off);
+    }
+    case Syntax::Zones: {
+        const Numbers numbers = ReadNumbers(text);
+        std::vector<std::string> problems = NumberProblems(numbers, 3, "mode, red, yellow");
+        int mode = 0;
+        int red = 10;
+        int yellow = 25;
+        ParseTriple(value, &mode, &red, &yellow);
+        if (numbers.values.size() >= 1 && mode != 0 && mode != 1)
+            problems.push_back("the mode " + std::to_string(mode) +
+                               " is neither 0 (all zones at once) nor 1 (the zone of the value); the editor takes it "
+                               "as 1 and saves 1");
+        if (red < 0 || red > 100)
+            problems.push_back("the red threshold " + std::to_string(red) + " lies outside 0..100 %");
+        if (yellow < 0 || yellow > 100)
+            problems.push_back("the yellow threshold " + std::to_string(yellow) + " lies outside 0..100 %");
+        if (red > yellow)
+            problems.push_back("the red threshold " + std::to_string(red) + " lies above the yellow one " +
+                               std::to_string(yellow) + ", so the yellow zone is empty and the bar's zones overlap");
+        if (problems.empty())
+            return std::nullopt;
+        return Join(problems) + "; the editor reads " + std::to_string(mode == 0 ? 0 : 1) + "," +
+               std::to_string(red) + "," + std::to_string(yellow);
+    }
+    case Syntax::Colour: {
+        const Numbers numbers = ReadNumbers(text);
+        std::vector<std::string> problems = NumberProblems(numbers, 3, "red, green, blue");
+        for (long long component : numbers.values) {
+            if (component < 0 || component > 255) {
+                problems.push_back("the component " + std::to_string(component) +
+                                   " lies outside 0..255 and wraps (the editor keeps its low 8 bits)");
+                break;
+            }
+        }
+        if (problems.empty())
+            return std::nullopt;
+        return Join(problems) + "; the editor reads " + ColourText(ParseColor(value));
+    }
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Icons.
+
+struct PictureSize {
+    long long width = 0;
+    long long height = 0;
+};
+
+unsigned Be16(const std::vector<std::uint8_t>& b, std::size_t i) { return (b[i] << 8) | b[i + 1]; }
+unsigned long Be32(const std::vector<std::uint8_t>& b, std::size_t i)
+{
+    return (static_cast<unsigned long>(b[i]) << 24) | (b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3];
+}
+unsigned Le16(const std::vector<std::uint8_t>& b, std::size_t i) { return b[i] | (b[i + 1] << 8); }
+long Le32(const std::vector<std::uint8_t>& b, std::size_t i)
+{
+    return static_cast<std::int32_t>(b[i] | (b[i + 1] << 8) | (b[i + 2] << 16) | (static_cast<std::uint32_t>(b[i + 3]) << 24));
+}
+
+// The size a PNG, GIF, BMP or JPEG file declares in its header, to tell "too large" from
+// "damaged" when the loader refuses a file.
+std::optional<PictureSize> DeclaredSize(const std::vector<std::uint8_t>& b)
+{
+    if (b.size() >= 24 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G')
+        return PictureSize{static_cast<long long>(Be32(b, 16)), static_cast<long long>(Be32(b, 20))};
+    if (b.size() >= 10 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F')
+        return PictureSize{Le16(b, 6), Le16(b, 8)};
+    if (b.size() >= 26 && b[0] == 'B' && b[1] == 'M') {
+        const long height = Le32(b, 22);
+        return PictureSize{Le32(b, 18), height < 0 ? -static_cast<long long>(height) : height};
+    }
+    if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
+        std::size_t i = 2;
+        while (i + 9 < b.size() && b[i] == 0xFF) {
+            const unsigned marker = b[i + 1];
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+                return PictureSize{Be16(b, i + 7), Be16(b, i + 5)};
+            i += 2 + Be16(b, i + 2);
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> ReadHead(const std::string& hostPath, std::size_t limit)
+{
+    std::ifstream file(hostPath, std::ios::binary);
+    std::vector<std::uint8_t> bytes(limit);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, file.gcount())));
+    return bytes;
+}
+
+// A name in the same folder that differs only in letter case.
+std::string CaseTwin(const std::filesystem::path& hostPath)
+{
+    std::error_code error;
+    const std::u16string wanted = wide::FromUtf8(hostPath.filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(hostPath.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (SameText(wide::FromUtf8(name), wanted))
+            return name;
+    }
+    return "";
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class Checker {
+public:
+    Checker(const std::string& hostPath, const CheckOptions& options) : hostPath_(hostPath), options_(options) {}
+
+    CheckReport Run()
+    {
+        CheckReport report;
+        std::string error;
+        const std::optional<std::u16string> device = DevicePathOf(hostPath_, &error);
+        if (!device) {
+            report.error = error;
+            return report;
+        }
+        devicePath_ = *device;
+        const std::string failure = OpenFailure(hostPath_);
+        if (!failure.empty()) {
+            report.error = hostPath_ + ": " + failure;
+            return report;
+        }
+        std::unique_ptr<IniNode> tree;
+        try {
+            tree.reset(ReadIniFile(reinterpret_cast<const WCHAR*>(devicePath_.c_str())));
+        } catch (const WCHAR* message) {
+            report.error = hostPath_ + ": " + wide::ToUtf8(message);
+            return report;
+        }
+        std::unique_ptr<CVantelSkin> skin(OpenSkin(hostPath_, &error));
+        if (!tree || !skin) {
+            report.error = error.empty() ? hostPath_ + ": cannot be read" : error;
+            return report;
+        }
+        const std::vector<std::uint8_t> bytes = ReadHead(hostPath_, std::size_t{64} << 20);
+        scan_ = ScanIniText(bytes);
+
+        CheckEncoding(bytes, tree.get());
+        CheckSections(tree.get(), skin.get());
+        std::stable_sort(findings_.begin(), findings_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [group, finding] : findings_)
+            report.findings.push_back(std::move(finding));
+        return report;
+    }
+
+private:
+    static constexpr int kFileGroup = -1;
+    static constexpr int kMissingGroup = INT_MAX;
+
+    void Add(int group, std::string section, std::string key, std::string message)
+    {
+        findings_.push_back({group, Finding{std::move(section), std::move(key), std::move(message)}});
+    }
+
+    void CheckEncoding(const std::vector<std::uint8_t>& bytes, IniNode* tree)
+    {
+        if (IniNode::ChildCount(tree) > 0)
+            return;
+        if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
+            Add(kFileGroup, "", "", "the file is UTF-16 big-endian; the editor reads UTF-16 little-endian and finds no section");
+        else if (bytes.empty())
+            Add(kFileGroup, "", "", "the file is empty");
+        else if (bytes.size() >= 2 && !(bytes[0] == 0xFF && bytes[1] == 0xFE) && std::find(bytes.begin(), bytes.end(), 0) == bytes.end())
+            Add(kFileGroup, "", "", "the file is not UTF-16 little-endian text (8-bit text?); the editor finds no section in it");
+        else
+            Add(kFileGroup, "", "", "the file holds no section the editor can find");
+    }
+
+    const SectionSpec* SpecOf(const WCHAR* name)
+    {
+        for (const SectionSpec& spec : Sections())
+            if (SameText(name, spec.name))
+                return &spec;
+        return nullptr;
+    }
+
+    void CheckSections(IniNode* tree, CVantelSkin* skin)
+    {
+        for (const ScannedLine& problem : scan_.problems)
+            if (problem.section < 0 || problem.problem == LineProblem::LoneCarriageReturn)
+                ReportLine(problem, nullptr, "");
+
+        std::vector<const SectionSpec*> seen;
+        for (int i = 0; i < IniNode::ChildCount(tree); ++i) {
+            IniNode* section = tree->ChildAt(i);
+            const std::string name = U8(section->name);
+            const SectionSpec* spec = SpecOf(section->name);
+            const bool first = spec && std::find(seen.begin(), seen.end(), spec) == seen.end();
+            if (!spec) {
+                std::string hint;
+                const std::u16string trimmed = Trimmed(section->name);
+                std::vector<std::u16string_view> names;
+                for (const SectionSpec& s : Sections())
+                    names.push_back(s.name);
+                if (trimmed != section->name && SpecOf(trimmed.c_str()))
+                    hint = "; spaces and line breaks count in section names: did you mean [" + U8(trimmed) + "]?";
+                else
+                    hint = Suggest(section->name, names);
+                Add(i, name, "", "section the editor does not read; dropped on save" + hint);
+            } else if (!first) {
+                Add(i, name, "", "repeated section; the editor reads only the first [" + U8(spec->name) +
+                                     "] and drops this one on save");
+            } else {
+                seen.push_back(spec);
+            }
+            for (const ScannedLine& problem : scan_.problems)
+                if (problem.section == i && problem.problem != LineProblem::LoneCarriageReturn)
+                    ReportLine(problem, first ? spec : nullptr, name);
+            if (first) {
+                CheckKeys(i, section, *spec);
+                if (spec->kind == SectionKind::Item)
+                    CheckItem(i, name, section, StyleOf(skin, spec->item), *spec);
+            }
+        }
+        for (const SectionSpec& spec : Sections())
+            if (std::find(seen.begin(), seen.end(), &spec) == seen.end())
+                Add(kMissingGroup, U8(spec.name), "", spec.missing);
+    }
+
+    static ItemStyle* StyleOf(CVantelSkin* skin, int kind)
+    {
+        switch (kind) {
+        case ITEM_BATTERY:
+            return skin->GetBatteryStyle();
+        case ITEM_MEMORY:
+            return skin->GetMemoryStyle();
+        case ITEM_STORE:
+            return skin->GetStoreStyle();
+        case ITEM_BRIGHTNESS:
+            return skin->GetBrightnessStyle();
+        case ITEM_CARD:
+            return skin->GetCardStyle();
+        default:
+            return skin->GetStorageStyle();
+        }
+    }
+
+    static const KeySpec* KeySpecOf(const SectionSpec& section, std::u16string_view key)
+    {
+        for (const KeySpec& spec : KeysOf(section.kind))
+            if (SameText(key, spec.name))
+                return &spec;
+        return nullptr;
+    }
+
+    // Keys of the section that a dropped line names: their loss is told by that line's finding.
+    bool DroppedInSection(int index, std::u16string_view key) const
+    {
+        for (const ScannedLine& problem : scan_.problems)
+            if (problem.section == index && SameText(problem.key, key) && problem.problem != LineProblem::SecondEquals &&
+                problem.problem != LineProblem::Cut)
+                return true;
+        return false;
+    }
+
+    void CheckKeys(int index, IniNode* section, const SectionSpec& spec)
+    {
+        const std::string sectionName = U8(section->name);
+        std::vector<const KeySpec*> seen;
+        for (int j = 0; j < section->ChildCount(); ++j) {
+            IniNode* entry = section->ChildAt(j);
+            const std::string key = U8(entry->name);
+            const KeySpec* keySpec = KeySpecOf(spec, entry->name);
+            if (!keySpec) {
+                bool palette = false;
+                for (const std::u16string& name : PaletteKeys())
+                    palette |= SameText(entry->name, name);
+                std::vector<std::u16string_view> names;
+                for (const KeySpec& k : KeysOf(spec.kind))
+                    names.push_back(k.name);
+                if (palette && spec.kind != SectionKind::Indicators)
+                    Add(index, sectionName, key, "palette keys are read only from [indicators]; dropped on save");
+                else
+                    Add(index, sectionName, key,
+                        "key the editor does not read in [" + U8(spec.name) + "]; dropped on save" +
+                            Suggest(entry->name, names));
+                continue;
+            }
+            if (std::find(seen.begin(), seen.end(), keySpec) != seen.end()) {
+                Add(index, sectionName, key,
+                    "repeated key; the editor reads the first " + U8(keySpec->name) + " and drops this one on save");
+                continue;
+            }
+            seen.push_back(keySpec);
+            if (std::optional<std::string> problem = CheckValue(*keySpec, entry->value))
+                Add(index, sectionName, key, Quote(entry->value) + ": " + *problem);
+        }
+        for (const KeySpec& keySpec : KeysOf(spec.kind))
+            if (keySpec.missing && std::find(seen.begin(), seen.end(), &keySpec) == seen.end() &&
+                !DroppedInSection(index, keySpec.name))
+                Add(index, sectionName, U8(keySpec.name), std::string("missing; the editor uses ") + keySpec.missing);
+    }
+
+    // What the editor does without the key of a dropped line.
+    static std::string WithoutIt(const SectionSpec* spec, std::u16string_view key)
+    {
+        const KeySpec* keySpec = spec ? KeySpecOf(*spec, key) : nullptr;
+        if (!keySpec)
+            return "";
+        return keySpec->missing ? std::string("; the editor uses ") + keySpec->missing : "; the editor reads it as absent";
+    }
+
+    void ReportLine(const ScannedLine& problem, const SectionSpec* spec, const std::string& section)
+    {
+        const std::string at = "line " + std::to_string(problem.line) + ": ";
+        const std::string key = U8(problem.key);
+        const bool label = spec && spec->kind == SectionKind::Item && SameText(problem.key, u"Label");
+        const int group = problem.section < 0 ? kFileGroup : problem.section;
+        switch (problem.problem) {
+        case LineProblem::TextBeforeFirstSection:
+            Add(group, "", "", at + "text before the first section is not read: " + Quote(problem.text));
+            break;
+        case LineProblem::NoEquals:
+            Add(group, section, "", at + Quote(problem.text) + " has no \"=\" and is not read");
+            break;
+        case LineProblem::EmptyKey:
+            Add(group, section, "", at + Quote(problem.text) + " has no key and is not read");
+            break;
+        case LineProblem::EmptyValue:
+            Add(group, section, key, at + "the value is empty, so the line is not read" + WithoutIt(spec, problem.key));
+            break;
+        case LineProblem::SecondEquals: {
+            const std::u16string value = problem.text.substr(problem.text.rfind(u'=') + 1);
+            if (label)
+                Add(group, section, key,
+                    at + "the label holds \"=\", which the file format cannot store; the editor reads the label as " +
+                        Quote(value));
+            else
+                Add(group, section, key,
+                    at + "a second \"=\" in " + Quote(problem.text) + "; the editor reads only " + Quote(value) +
+                        ", the text after the last one");
+            break;
+        }
+        case LineProblem::BracketInLine:
+            if (label)
+                Add(group, section, key,
+                    at + "the label holds \"[\", which the file format cannot store; the editor drops the line and "
+                         "reads a section from the \"[\" on" + WithoutIt(spec, problem.key));
+            else
+                Add(group, section, key,
+                    at + "the \"[\" in " + Quote(problem.text) +
+                        " opens a section there; the editor drops the line" + WithoutIt(spec, problem.key));
+            break;
+        case LineProblem::LastLineWithoutBreak:
+            Add(group, section, key,
+                at + "the last line has no line break and is not read" + WithoutIt(spec, problem.key));
+            break;
+        case LineProblem::UnclosedHeader:
+            Add(group, section, "", at + "a \"[\" without \"]\": the rest of the file becomes a section name and is not read");
+            break;
+        case LineProblem::HeaderSpansLines:
+            Add(group, section, "",
+                at + "the section header " + Quote(problem.text) + " runs over a line break (its \"]\" is missing)");
+            break;
+        case LineProblem::LoneCarriageReturn:
+            Add(kFileGroup, "", "",
+                at + "lines end in a carriage return alone; the editor splits lines at line feeds only, so it reads "
+                     "no entry there");
+            break;
+        case LineProblem::Cut:
+            Add(group, section, key, at + "longer than 299 characters; the editor cuts it there");
+            break;
+        }
+    }
+
+    struct Part {
+        const char* name;
+        const char* key;
+        RECT rect;
+    };
+
+    void CheckItem(int index, const std::string& section, IniNode* node, ItemStyle* style, const SectionSpec& spec)
+    {
+        if (!style)
+            return;
+        (void)spec;
+        const int screenWidth = TodayWidth(options_.screen);
+        const int screenHeight = options_.screen == Screen::Qvga ? 320 : 640;
+        if (style->GetLabelVisible() && !style->GetLabel())
+            Add(index, section, "LabelVisible",
+                "the label is shown but there is no Label text: nothing is drawn, yet its rectangle counts in the "
+                "item's bounds");
+        CheckIcon(index, section, style, screenWidth, screenHeight);
+
+        std::vector<Part> parts;
+        if (style->iconVisible && style->GetIcon() && style->GetIcon()->width > 0)
+            parts.push_back({"the icon", "IconPos", style->GetIconRect()});
+        if (style->GetIndicatorVisible())
+            parts.push_back({"the bar", "IndicatorRect", style->indicatorRect});
+        if (style->GetTextVisible())
+            parts.push_back({"the value text", "TextRect", style->textRect});
+        if (style->GetLabelVisible() && style->GetLabel())
+            parts.push_back({"the label", "LabelRect", style->labelRect});
+
+        std::vector<Part> solid;
+        for (const Part& part : parts) {
+            const RECT& r = part.rect;
+            if (IsRectEmpty(&r)) {
+                if (IniNode::FindValue(node, reinterpret_cast<const WCHAR*>(wide::FromUtf8(part.key).c_str())))
+                    Add(index, section, part.key,
+                        std::string(part.name) + " is shown but its rectangle " + RectText(r) + " holds no pixel");
+                continue;
+            }
+            solid.push_back(part);
+            std::vector<std::string> where;
+            if (r.left < 0)
+                where.push_back("left of the item's origin (x " + std::to_string(r.left) + ")");
+            if (r.top < 0)
+                where.push_back("above the item's origin (y " + std::to_string(r.top) + "), into the item above");
+            if (r.right > screenWidth)
+                where.push_back("beyond the " + std::to_string(screenWidth) + "-pixel Today screen (right edge " +
+                                std::to_string(r.right) + ")");
+            if (!where.empty())
+                Add(index, section, part.key,
+                    std::string(part.name) + " (" + RectText(r) + ") lies outside the item: it reaches " + Join(where));
+        }
+        for (std::size_t a = 0; a < solid.size(); ++a) {
+            for (std::size_t b = a + 1; b < solid.size(); ++b) {
+                RECT common;
+                if (!IntersectRect(&common, &solid[a].rect, &solid[b].rect))
+                    continue;
+                Add(index, section, solid[b].key,
+                    std::string(solid[b].name) + " (" + RectText(solid[b].rect) + ") overlaps " + solid[a].name + " (" +
+                        solid[a].key + " " + RectText(solid[a].rect) + ") by " +
+                        std::to_string(common.right - common.left) + " x " + std::to_string(common.bottom - common.top) +
+                        " pixels");
+            }
+        }
+    }
+
+    void CheckIcon(int index, const std::string& section, ItemStyle* style, int screenWidth, int screenHeight)
+    {
+        const WCHAR* iconFile = style->GetIconFile();
+        if (!iconFile)
+            return;
+        const std::string name = Quote(iconFile);
+        const std::size_t slash = devicePath_.rfind(u'\\');
+        const std::u16string folder = slash == std::u16string::npos ? u"" : devicePath_.substr(0, slash + 1);
+        const std::u16string iconPath = folder + iconFile;
+        if (iconPath.size() >= MAX_PATH) {
+            Add(index, section, "IconFile",
+                "the icon's path " + name + " makes " + std::to_string(iconPath.size()) +
+                    " characters with the skin's folder; the editor's path buffer holds 259, so it shows no icon");
+            return;
+        }
+        const std::filesystem::path host = kernel::HostPath(reinterpret_cast<const WCHAR*>(iconPath.c_str()));
+        struct stat info {};
+        if (stat(host.c_str(), &info) != 0) {
+            std::string twin = CaseTwin(host);
+            Add(index, section, "IconFile",
+                "the icon file " + name + " is not found" +
+                    (twin.empty() ? std::string()
+                                  : " (there is " + Quote(wide::FromUtf8(twin)) +
+                                        ": the device's file system ignores letter case, this one does not)"));
+            return;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            Add(index, section, "IconFile", "the icon file " + name + " is a folder, not a picture");
+            return;
+        }
+        IIcon* icon = style->GetIcon();
+        if (!icon || icon->width <= 0 || icon->height <= 0) {
+            const std::optional<PictureSize> size = DeclaredSize(ReadHead(host, std::size_t{1} << 20));
+            if (size && (size->width > 4096 || size->height > 4096 || size->width * size->height * 4 > (64LL << 20)))
+                Add(index, section, "IconFile",
+                    "the icon " + name + " is too large to load: " + std::to_string(size->width) + " x " +
+                        std::to_string(size->height) + " pixels, beyond the loader's 4096 x 4096 (64 MB of pixels)");
+            else
+                Add(index, section, "IconFile",
+                    "the icon " + name + " is not a picture the editor can load (PNG, JPEG, GIF or BMP)");
+            return;
+        }
+        if (icon->width > screenWidth || icon->height > screenHeight)
+            Add(index, section, "IconFile",
+                "the icon " + name + " is too large: " + std::to_string(icon->width) + " x " +
+                    std::to_string(icon->height) + " pixels, more than the " + std::to_string(screenWidth) + " x " +
+                    std::to_string(screenHeight) + " screen can show");
+    }
+
+    std::string hostPath_;
+    CheckOptions options_;
+    std::u16string devicePath_;
+    ScanResult scan_;
+    std::vector<std::pair<int, Finding>> findings_;
+};
+
+} // namespace
+
+CheckReport CheckSkin(const std::string& hostPath, const CheckOptions& options)
+{
+    return Checker(hostPath, options).Run();
+}
+
+} // namespace tools

@@ -1,0 +1,47 @@
+// The skin checker: everything in a skin file that the editor reads differently from what its
+// author probably meant, or drops on save. One finding per problem, named by section and key.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/render.h"
+
+namespace tools {
+
+struct Finding {
+    std::string section; // as written in the file, or the name of a missing section; "" for the file
+    std::string key;     // as written, or the name of a missing key; "" for a whole section
+    std::string message;
+};
+
+struct CheckReport {
+    std::vector<Finding> findings;
+    std::string error; // the file could not be checked at all (cannot be opened); findings empty
+};
+
+struct CheckOptions {
+    Screen screen = Screen::Vga; // the Today screen width that parts must stay within
+};
+
+// What the checker looks at, and what counts as a finding:
+// - lines the editor's reader drops or reads otherwise: text before the first section, lines
+//   without "=" or with an empty key or value, a "[" inside a line (it opens a section there), a
+//   second "=" (the value is the text after the last), a last line without a line break, an
+//   unclosed header, CR-only line ends, names and values beyond 299 characters;
+// - sections and keys the editor does not read (dropped on save), duplicates (the first counts);
+// - missing sections and the keys that the editor always writes, with what it uses instead;
+// - values that do not parse as their syntax (rectangle, point, integer, flag 0/1, R,G,B with
+//   each component 0..255, zones m,r,y), with the value the editor reads;
+// - zone thresholds outside 0..100, red above yellow, a zone mode other than 0 or 1;
+// - icon files that are missing, not loadable images, beyond the loader's 4096 x 4096 pixels or
+//   larger than the Today screen (480 x 640 VGA, 240 x 320 QVGA), or whose path is too long;
+// - labels holding "[" or "=" (the file format cannot store them), a shown label without text;
+// - parts of an item (icon at IconPos with the picture's size, IndicatorRect, TextRect,
+//   LabelRect; only shown ones) that are empty (no pixel), that lie outside the item (any pixel
+//   left of or above the item's origin, or right of the Today screen's width from it), or that
+//   overlap another shown part (at least one pixel in both rectangles; rectangles exclude their
+//   right and bottom edges, so parts that only touch do not overlap).
+CheckReport CheckSkin(const std::string& hostPath, const CheckOptions& options);
+
+} // namespace tools
