@@ -173,27 +173,27 @@ bool WriteUnits(HANDLE file, const WCHAR* text, std::size_t length)
     return WriteFile(file, text, bytes, &written, nullptr) && written == bytes;
 }
 
-// One line from a format of one or two %s, in the 1024-unit line buffer when it fits; a longer
-// line is built whole on the heap, so a user's long value is written rather than cut.
-bool WriteLine(HANDLE file, const WCHAR* format, const WCHAR* first, const WCHAR* second = nullptr)
+// One line from a format of one or two %s, formatted in the 1024-unit line buffer when it fits;
+// a longer line is built whole, so that a user's long value is written rather than cut.
+void AppendLine(std::u16string& out, const WCHAR* format, const WCHAR* first, const WCHAR* second = nullptr)
 {
     constexpr std::size_t kLineSize = 1024;
     WCHAR line[kLineSize];
     int length = second ? swprintf(line, kLineSize, format, first, second) : swprintf(line, kLineSize, format, first);
-    if (length >= 0)
-        return WriteUnits(file, line, static_cast<std::size_t>(length));
-    std::u16string whole;
+    if (length >= 0) {
+        out.append(line, static_cast<std::size_t>(length));
+        return;
+    }
     const WCHAR* texts[2] = {first, second};
     int next = 0;
     for (const WCHAR* f = format; *f; ++f) {
         if (f[0] == u'%' && f[1] == u's' && next < 2) {
-            whole += texts[next++];
+            out += texts[next++];
             ++f;
         } else {
-            whole += *f;
+            out += *f;
         }
     }
-    return WriteUnits(file, whole.data(), whole.size());
 }
 
 const WCHAR* OrEmpty(const WCHAR* text) { return text ? text : u""; }
@@ -316,20 +316,24 @@ IniNode* ReadIniFile(const WCHAR* path)
     return root;
 }
 
-int WriteIniSection(HANDLE file, IniNode* section)
+// The header and entries of one section, appended to out.
+static bool AppendSection(std::u16string& out, IniNode* section)
 {
     if (!section || !section->container)
-        return 0;
-    if (!WriteLine(file, u"[%s]\r\n", OrEmpty(section->name)))
-        return 0;
+        return false;
+    AppendLine(out, u"[%s]\r\n", OrEmpty(section->name));
     for (int i = 0; i < section->ChildCount(); ++i) {
         IniNode* entry = section->ChildAt(i);
-        if (!entry || entry->container)
-            continue;
-        if (!WriteLine(file, u"%s=%s\r\n", OrEmpty(entry->name), OrEmpty(entry->value)))
-            return 0;
+        if (entry && !entry->container)
+            AppendLine(out, u"%s=%s\r\n", OrEmpty(entry->name), OrEmpty(entry->value));
     }
-    return 1;
+    return true;
+}
+
+int WriteIniSection(HANDLE file, IniNode* section)
+{
+    std::u16string text;
+    return AppendSection(text, section) && WriteUnits(file, text.data(), text.size()) ? 1 : 0;
 }
 
 int WriteIniFile(IniNode* root, const WCHAR* path)
@@ -360,13 +364,11 @@ int WriteIniFile(IniNode* root, const WCHAR* path)
     if (file == INVALID_HANDLE_VALUE)
         return 0;
 
-    static const WCHAR mark[] = {0xFEFF};
-    bool ok = WriteUnits(file, mark, 1);
-    for (int i = 0; ok && i < root->ChildCount(); ++i) {
-        IniNode* section = root->ChildAt(i);
-        if (section && section->container)
-            ok = WriteIniSection(file, section) == 1;
-    }
+    // The whole file goes out in one write: a skin is a few kilobytes.
+    std::u16string text(1, u'\uFEFF');
+    for (int i = 0; i < root->ChildCount(); ++i)
+        AppendSection(text, root->ChildAt(i));
+    bool ok = WriteUnits(file, text.data(), text.size());
     ok = ok && SetEndOfFile(file) && FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
     ok = ok && MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);

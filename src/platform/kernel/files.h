@@ -81,7 +81,8 @@ BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES* security);
 
 // Folder search: a pattern "folder\*.*" (or "folder\*") lists the folder; other patterns match
 // names with * and ?. The host's "." and ".." are never returned; names starting with "." carry
-// FILE_ATTRIBUTE_HIDDEN.
+// FILE_ATTRIBUTE_HIDDEN. Only the name and the attributes are filled: sizes and times stay 0,
+// since nothing reads them and leaving them out spares a stat of every entry.
 HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found);
 BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* found);
 BOOL FindClose(HANDLE search);

@@ -83,20 +83,19 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found)
         if (!IsListAll(mask) && !Matches(mask.c_str(), wideName.c_str()))
             continue;
         WIN32_FIND_DATAW data{};
-        struct stat info;
-        std::string hostPath = hostFolder + (hostFolder.ends_with('/') ? "" : "/") + name;
-        bool known = stat(hostPath.c_str(), &info) == 0;
-        if (known && S_ISDIR(info.st_mode))
+        // The entry's own type says file or folder; only links and file systems that do not
+        // tell need a stat (a link to a folder lists as a folder, as it opens as one).
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat info;
+            folder = fstatat(dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (folder)
             data.dwFileAttributes |= FILE_ATTRIBUTE_DIRECTORY;
         if (name[0] == '.')
             data.dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;
         if (data.dwFileAttributes == 0)
             data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
-        if (known && !S_ISDIR(info.st_mode)) {
-            auto size = static_cast<std::uint64_t>(info.st_size);
-            data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
-            data.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
-        }
         wideName.copy(data.cFileName, wideName.size());
         data.cFileName[wideName.size()] = 0;
         search->results.push_back(data);
