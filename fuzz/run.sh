@@ -40,6 +40,15 @@ extra_seeds() {
     fuzz_icon) echo "$root/tests/inputs/image-corpus $root/tests/inputs/draw" ;;
   esac
 }
+# libpng reserves a damaged chunk's declared length (up to 2 GB) before it finds the file too short:
+# a reservation that stays untouched and is freed at once, but that AddressSanitizer counts, so the
+# targets that decode pictures get room for one such block.
+limits() {
+  case "$1" in
+    fuzz_icon | fuzz_skin | fuzz_render) echo "-rss_limit_mb=4096 -malloc_limit_mb=2560" ;;
+    *) echo "-rss_limit_mb=2048" ;;
+  esac
+}
 dictionary() {
   case "$1" in
     fuzz_ini | fuzz_skin | fuzz_render) echo "-dict=$root/fuzz/skin.dict" ;;
@@ -57,7 +66,7 @@ for t in "${targets[@]}"; do
     [ -d "$s" ] && seeds+=("$s")
   done
   # New inputs go to the first folder, in the build tree; the seed folders are only read.
-  QT_QPA_PLATFORM=offscreen "$bin/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
+  QT_QPA_PLATFORM=offscreen "$bin/$t" -max_total_time="$seconds" $(limits "$t") -timeout=20 \
     -max_len=16384 -print_final_stats=1 $(dictionary "$t") \
     -artifact_prefix="$bin/artifacts/$t-" "$work" "${seeds[@]}" >"$bin/$t.log" 2>&1 &
   pids+=($!)

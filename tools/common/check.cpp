@@ -369,7 +369,7 @@ std::optional<std::string> CheckValue(const KeySpec& spec, const WCHAR* value)
             problems.push_back("the yellow threshold " + std::to_string(yellow) + " lies outside 0..100 %");
         if (red > yellow)
             problems.push_back("the red threshold " + std::to_string(red) + " lies above the yellow one " +
-                               std::to_string(yellow) + ", so the yellow zone is empty and the bar's zones overlap");
+                               std::to_string(yellow) + ", so the yellow zone has no room");
         if (problems.empty())
             return std::nullopt;
         return Join(problems) + "; the editor reads " + std::to_string(mode == 0 ? 0 : 1) + "," +
@@ -516,12 +516,17 @@ private:
     {
         if (IniNode::ChildCount(tree) > 0)
             return;
-        if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
+        const bool bigEndian = bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF;
+        const bool eightBit = !bytes.empty() && !(bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) &&
+                              std::find(bytes.begin(), bytes.end(), 0) == bytes.end();
+        // For a file in another encoding, what the reader took for text before a section is noise.
+        wrongEncoding_ = bigEndian || eightBit;
+        if (bigEndian)
             Add(kFileGroup, "", "", "the file is UTF-16 big-endian; the editor reads UTF-16 little-endian and finds no section");
+        else if (eightBit)
+            Add(kFileGroup, "", "", "the file is not UTF-16 little-endian text (8-bit text?); the editor finds no section in it");
         else if (bytes.empty())
             Add(kFileGroup, "", "", "the file is empty");
-        else if (bytes.size() >= 2 && !(bytes[0] == 0xFF && bytes[1] == 0xFE) && std::find(bytes.begin(), bytes.end(), 0) == bytes.end())
-            Add(kFileGroup, "", "", "the file is not UTF-16 little-endian text (8-bit text?); the editor finds no section in it");
         else
             Add(kFileGroup, "", "", "the file holds no section the editor can find");
     }
@@ -668,6 +673,8 @@ private:
         const int group = problem.section < 0 ? kFileGroup : problem.section;
         switch (problem.problem) {
         case LineProblem::TextBeforeFirstSection:
+            if (wrongEncoding_)
+                break;
             Add(group, "", "", at + "text before the first section is not read: " + Quote(problem.text));
             break;
         case LineProblem::NoEquals:
@@ -841,6 +848,7 @@ private:
     CheckOptions options_;
     std::u16string devicePath_;
     ScanResult scan_;
+    bool wrongEncoding_ = false;
     std::vector<std::pair<int, Finding>> findings_;
 };
 

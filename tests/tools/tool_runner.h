@@ -1,0 +1,77 @@
+// Runs one of the tool programs as a user would, and collects what it printed and its exit code.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace toolstest {
+
+struct RunResult {
+    int status = -1; // exit code; -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+inline std::string Slurp(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// env: extra NAME=value settings, or NAME= to remove a variable.
+inline RunResult Run(const std::string& program, const std::vector<std::string>& args,
+                     const std::filesystem::path& scratch, const std::vector<std::string>& env = {})
+{
+    const std::filesystem::path outPath = scratch / ".tool-stdout";
+    const std::filesystem::path errPath = scratch / ".tool-stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (const std::string& setting : env) {
+            const std::size_t eq = setting.find('=');
+            if (eq + 1 == setting.size())
+                unsetenv(setting.substr(0, eq).c_str());
+            else
+                setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+        }
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    RunResult result;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    result.out = Slurp(outPath);
+    result.err = Slurp(errPath);
+    return result;
+}
+
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace toolstest
