@@ -19,6 +19,8 @@ HDC canvas = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The image readers' complaints about damaged files would bury the fuzzer's own output.
+    setenv("QT_LOGGING_RULES", "*.warning=false", 0);
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     canvas = CreateCompatibleDC(nullptr);
     SelectObject(canvas, CreateBitmap(24, 24, 1, 32, nullptr));

@@ -71,6 +71,8 @@ void Save(const std::u16string& path, CVantelSkin* skin)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The image readers' complaints about damaged files would bury the fuzzer's own output.
+    setenv("QT_LOGGING_RULES", "*.warning=false", 0);
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     return 0;
 }

@@ -66,7 +66,7 @@ for t in "${targets[@]}"; do
     [ -d "$s" ] && seeds+=("$s")
   done
   # New inputs go to the first folder, in the build tree; the seed folders are only read.
-  QT_QPA_PLATFORM=offscreen "$bin/$t" -max_total_time="$seconds" $(limits "$t") -timeout=20 \
+  LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" QT_QPA_PLATFORM=offscreen "$bin/$t" -max_total_time="$seconds" $(limits "$t") -timeout=20 \
     -max_len=16384 -print_final_stats=1 $(dictionary "$t") \
     -artifact_prefix="$bin/artifacts/$t-" "$work" "${seeds[@]}" >"$bin/$t.log" 2>&1 &
   pids+=($!)

@@ -1,0 +1,80 @@
+// The tools on any skin: the checker and the renderer read skin files that nobody vetted. The
+// input is split as for fuzz_skin (skin, then "@@ICON@@" and an icon written as i.png, i.gif,
+// i.bmp and i.jpg). Properties: the checker always checks an existing file, every finding names
+// its problem, and the renderer draws a picture within its size limit or refuses with a reason.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/check.h"
+#include "common/cli.h"
+#include "common/render.h"
+#include "fuzz_support.h"
+#include "skin/vantel_skin.h"
+
+namespace {
+
+constexpr char kSeparator[] = "@@ICON@@";
+
+void CheckPicture(const tools::Picture& picture)
+{
+    if (picture.error.empty()) {
+        const gdi::Surface& s = picture.surface;
+        if (s.width < 1 || s.height < 1 || s.width > tools::kMaxPictureSide || s.height > tools::kMaxPictureSide ||
+            s.pixels.size() != static_cast<std::size_t>(s.width) * s.height)
+            fuzzsupport::Fail("a picture's size is out of range");
+    } else if (picture.error.find("beyond the limit") == std::string::npos) {
+        fuzzsupport::Fail("the renderer refused a skin for another reason than its size");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    tools::StartPlatform();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::size_t skinSize = size;
+    const std::uint8_t* icon = nullptr;
+    std::size_t iconSize = 0;
+    const std::size_t separatorSize = sizeof kSeparator - 1;
+    for (std::size_t i = 0; i + separatorSize <= size; ++i) {
+        if (std::memcmp(data + i, kSeparator, separatorSize) == 0) {
+            skinSize = i;
+            icon = data + i + separatorSize;
+            iconSize = size - i - separatorSize;
+            break;
+        }
+    }
+    for (const char* name : {"i.png", "i.gif", "i.bmp", "i.jpg"}) {
+        if (icon)
+            fuzzsupport::WriteInput(name, icon, iconSize);
+        else
+            fuzzsupport::RemoveInput(name);
+    }
+    fuzzsupport::WriteInput("in.skin.ini", data, skinSize);
+    const std::string path = fuzzsupport::ScratchFolder() + "in.skin.ini";
+
+    const tools::CheckReport report = tools::CheckSkin(path, tools::CheckOptions{});
+    if (!report.error.empty())
+        fuzzsupport::Fail("the checker could not check an existing file");
+    for (const tools::Finding& finding : report.findings)
+        if (finding.message.empty())
+            fuzzsupport::Fail("a finding without a message");
+
+    std::string error;
+    CVantelSkin* skin = tools::OpenSkin(path, &error);
+    if (!skin)
+        fuzzsupport::Fail("an existing skin could not be opened");
+    tools::RenderRequest request;
+    CheckPicture(tools::RenderStack(skin, request));
+    CheckPicture(tools::RenderItem(skin, size % 6, request));
+    delete skin;
+    return 0;
+}
