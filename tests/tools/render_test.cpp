@@ -367,6 +367,7 @@ TEST_F(RenderTool, BackgroundColour)
     const gdi::Surface expected = DrawItems(skin.get(), {{ITEM_MEMORY, 0, 0}}, f, 230, 26, RGB(0x10, 0x20, 0x30));
     const gdi::Surface picture = Render(args);
     EXPECT_EQ(testsupport::CompareWithReference(picture, expected, "render-background"), "");
+    ASSERT_GT(picture.width, 0);
     EXPECT_EQ(picture.At(0, 0), 0xFF102030u);
 }
 

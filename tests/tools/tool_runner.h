@@ -41,6 +41,10 @@ inline RunResult Run(const std::string& program, const std::vector<std::string>&
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
+        // Sanitizer builds: the tools suppress fontconfig's lifetime blocks; the count of them
+        // must not look like output of the tool.
+        const char* lsan = std::getenv("LSAN_OPTIONS");
+        setenv("LSAN_OPTIONS", ((lsan && *lsan ? std::string(lsan) + ":" : std::string()) + "print_suppressions=0").c_str(), 1);
         for (const std::string& setting : env) {
             const std::size_t eq = setting.find('=');
             if (eq + 1 == setting.size())
