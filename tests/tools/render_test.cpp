@@ -425,6 +425,16 @@ TEST_F(RenderTool, ErrorsAndUsage)
             leftovers.push_back(entry.path().string());
     EXPECT_TRUE(leftovers.empty());
 
+    // A file that holds no skin section is drawn with the defaults, with a warning.
+    const fs::path eightBit = scratch_ / "eight-bit.skin.ini";
+    testsupport::WriteBytes(eightBit, {'[', 'b', 'a', 't', 't', 'e', 'r', 'y', ']', '\n'});
+    r = toolstest::Run(kRender, {eightBit.string(), out.string()}, scratch_.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "garbwise-render: warning: " + eightBit.string() +
+                         " holds no section of a skin (is it UTF-16LE text?); its items are drawn with the editor's "
+                         "defaults\n");
+    EXPECT_TRUE(fs::exists(out));
+
     // A skin whose parts lie far out is refused rather than drawn on a giant picture.
     const fs::path far = CleanSkin(scratch_, "IndicatorRect=30,2,130,14", "IndicatorRect=30,2,2000000000,14");
     r = toolstest::Run(kRender, {far.string(), out.string()}, scratch_.path());

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
+#include "core/ini.h"
 #include "platform/com/com.h"
 #include "platform/crt/wide.h"
 #include "platform/kernel/files.h"
@@ -62,6 +64,23 @@ CVantelSkin* OpenSkin(const std::string& hostPath, std::string* error)
         *error = hostPath + ": " + (reason.empty() ? wide::ToUtf8(message) : reason);
         return nullptr;
     }
+}
+
+bool HoldsSkinSections(const std::string& hostPath)
+{
+    std::string error;
+    const std::optional<std::u16string> path = DevicePathOf(hostPath, &error);
+    if (!path)
+        return false;
+    try {
+        std::unique_ptr<IniNode> tree(ReadIniFile(reinterpret_cast<const WCHAR*>(path->c_str())));
+        for (const WCHAR* name :
+             {u"general", u"indicators", u"battery", u"memory", u"store", u"card", u"storage", u"brightness"})
+            if (IniNode::FindSection(tree.get(), name))
+                return true;
+    } catch (const WCHAR*) {
+    }
+    return false;
 }
 
 std::optional<std::int64_t> ParseNumber(const std::string& text, std::int64_t low, std::int64_t high)

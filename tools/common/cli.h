@@ -23,6 +23,10 @@ std::string OpenFailure(const std::string& hostPath);
 // Opens a skin exactly as the editor does (LoadSkin); null with a message when it cannot.
 CVantelSkin* OpenSkin(const std::string& hostPath, std::string* error);
 
+// True when the file holds at least one section that the editor reads (general, indicators or
+// an item section): a file in another encoding, or not a skin at all, holds none.
+bool HoldsSkinSections(const std::string& hostPath);
+
 // A decimal number within [low, high]; nullopt for anything else.
 std::optional<std::int64_t> ParseNumber(const std::string& text, std::int64_t low, std::int64_t high);
 

@@ -191,6 +191,11 @@ int main(int argc, char** argv)
     std::unique_ptr<CVantelSkin> skin(tools::OpenSkin(files[0], &error));
     if (!skin)
         return Failure("cannot open skin " + error);
+    if (!tools::HoldsSkinSections(files[0]))
+        std::fprintf(stderr,
+                     "garbwise-render: warning: %s holds no section of a skin (is it UTF-16LE text?); its items are "
+                     "drawn with the editor's defaults\n",
+                     files[0].c_str());
 
     const tools::Picture picture = sheet        ? tools::RenderSheet(skin.get(), request)
                                    : kind >= 0 ? tools::RenderItem(skin.get(), kind, request)
