@@ -436,11 +436,14 @@ std::optional<PictureSize> DeclaredSize(const std::vector<std::uint8_t>& b)
     return std::nullopt;
 }
 
+// At most limit bytes from the start of a file (all of a skin: the reader takes it whole too).
 std::vector<std::uint8_t> ReadHead(const std::string& hostPath, std::size_t limit)
 {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(hostPath, error);
     std::ifstream file(hostPath, std::ios::binary);
-    std::vector<std::uint8_t> bytes(limit);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));
+    std::vector<std::uint8_t> bytes(error ? 0 : static_cast<std::size_t>(std::min<std::uintmax_t>(size, limit)));
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, file.gcount())));
     return bytes;
 }
