@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -577,7 +575,7 @@ private:
             if (first) {
                 CheckKeys(i, section, *spec);
                 if (spec->kind == SectionKind::Item)
-                    CheckItem(i, name, section, StyleOf(skin, spec->item), *spec);
+                    CheckItem(i, name, section, StyleOf(skin, spec->item));
             }
         }
         for (const SectionSpec& spec : Sections())
@@ -739,11 +737,10 @@ private:
         RECT rect;
     };
 
-    void CheckItem(int index, const std::string& section, IniNode* node, ItemStyle* style, const SectionSpec& spec)
+    void CheckItem(int index, const std::string& section, IniNode* node, ItemStyle* style)
     {
         if (!style)
             return;
-        (void)spec;
         const int screenWidth = TodayWidth(options_.screen);
         const int screenHeight = options_.screen == Screen::Qvga ? 320 : 640;
         if (style->GetLabelVisible() && !style->GetLabel())
