@@ -43,6 +43,7 @@ Device figures (fixed defaults, never this machine's):
 
   -h, --help           show this help and exit
 
+Pictures are at most 8192 x 8192 pixels: a skin whose parts lie further out is refused.
 A charging battery is drawn at the step of its animation that a freshly opened preview shows
 first (the fill at 20 %, or empty below 20 %).
 
