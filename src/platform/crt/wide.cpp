@@ -50,6 +50,16 @@ WCHAR FoldCase(WCHAR unit)
     return lower < 0x10000 ? static_cast<WCHAR>(lower) : unit;
 }
 
+bool EqualNoCase(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i]))
+            return false;
+    return true;
+}
+
 } // namespace wide
 
 int _wcsnicmp(const WCHAR* a, const WCHAR* b, std::size_t count)

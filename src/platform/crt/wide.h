@@ -52,5 +52,7 @@ std::string ToUtf8(const WCHAR* text);
 std::u16string FromUtf8(std::string_view text);
 // Lower case of one UTF-16 unit, beyond ASCII too.
 WCHAR FoldCase(WCHAR unit);
+// Equal without regard to letter case, unit by unit (embedded terminators included).
+bool EqualNoCase(std::u16string_view a, std::u16string_view b);
 
 } // namespace wide

@@ -24,16 +24,6 @@ std::u16string CardKey(std::u16string_view path)
     return key;
 }
 
-bool SameName(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (wide::FoldCase(a[i]) != wide::FoldCase(b[i]))
-            return false;
-    return true;
-}
-
 std::string_view Trim(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -243,7 +233,7 @@ void SimulatedDevice::SetBacklightValue(std::u16string_view name, DWORD value)
     Modify([&](State& s) {
         s.backlight = BacklightMode::Values;
         for (auto& entry : s.backlightValues) {
-            if (SameName(entry.first, name)) {
+            if (wide::EqualNoCase(entry.first, name)) {
                 entry.second = value;
                 return;
             }
@@ -255,7 +245,7 @@ void SimulatedDevice::SetBacklightValue(std::u16string_view name, DWORD value)
 void SimulatedDevice::RemoveBacklightValue(std::u16string_view name)
 {
     Modify([&](State& s) {
-        std::erase_if(s.backlightValues, [&](const auto& entry) { return SameName(entry.first, name); });
+        std::erase_if(s.backlightValues, [&](const auto& entry) { return wide::EqualNoCase(entry.first, name); });
     });
 }
 
@@ -400,7 +390,7 @@ bool SimulatedDevice::ApplyProfile(std::string_view text, std::vector<std::strin
             }
             bool replaced = false;
             for (auto& entry : next.backlightValues)
-                if (SameName(entry.first, name)) {
+                if (wide::EqualNoCase(entry.first, name)) {
                     entry.second = static_cast<DWORD>(number);
                     replaced = true;
                 }

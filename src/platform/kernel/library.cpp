@@ -43,13 +43,7 @@ bool IsRegularFile(const std::string& path)
 
 bool SameFolded(std::string_view a, std::string_view b)
 {
-    std::u16string wa = wide::FromUtf8(a), wb = wide::FromUtf8(b);
-    if (wa.size() != wb.size())
-        return false;
-    for (std::size_t i = 0; i < wa.size(); ++i)
-        if (wide::FoldCase(wa[i]) != wide::FoldCase(wb[i]))
-            return false;
-    return true;
+    return wide::EqualNoCase(wide::FromUtf8(a), wide::FromUtf8(b));
 }
 
 // The device's file names ignore letter case: "iPAQUtil.dll" finds ipaqutil.so as well.
