@@ -111,10 +111,10 @@ void CVantelItem::Draw(HDC dc)
     }
 }
 
-namespace {
-
 ItemStyle* StyleOfKind(CVantelSkin* skin, int kind)
 {
+    if (!skin)
+        return nullptr;
     switch (kind) {
     case ITEM_BATTERY:
         return skin->GetBatteryStyle();
@@ -132,6 +132,8 @@ ItemStyle* StyleOfKind(CVantelSkin* skin, int kind)
         return nullptr;
     }
 }
+
+namespace {
 
 CIndicator* MakeIndicator(int kind, const RECT& r, const WCHAR* cardPath, IBrightness* controller)
 {

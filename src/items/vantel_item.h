@@ -69,6 +69,9 @@ private:
     HFONT labelFont = nullptr; // likewise
 };
 
+// The skin's style for an item kind (0..5); null for another kind or a null skin.
+ItemStyle* StyleOfKind(CVantelSkin* skin, int kind);
+
 // The item of the descriptor's kind, with its style from the skin; null for a kind outside
 // 0..5, a null skin, or when the item cannot be allocated. The brightness item borrows the
 // controller.
