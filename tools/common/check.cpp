@@ -147,15 +147,7 @@ const std::vector<KeySpec>& KeysOf(SectionKind kind)
 // ---------------------------------------------------------------------------------------------
 // Text helpers.
 
-bool SameText(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (wide::FoldCase(a[i]) != wide::FoldCase(b[i]))
-            return false;
-    return true;
-}
+bool SameText(std::u16string_view a, std::u16string_view b) { return wide::EqualNoCase(a, b); }
 
 std::string U8(std::u16string_view text) { return wide::ToUtf8(text); }
 
@@ -575,30 +567,12 @@ private:
             if (first) {
                 CheckKeys(i, section, *spec);
                 if (spec->kind == SectionKind::Item)
-                    CheckItem(i, name, section, StyleOf(skin, spec->item));
+                    CheckItem(i, name, section, StyleOfKind(skin, spec->item));
             }
         }
         for (const SectionSpec& spec : Sections())
             if (std::find(seen.begin(), seen.end(), &spec) == seen.end())
                 Add(kMissingGroup, U8(spec.name), "", spec.missing);
-    }
-
-    static ItemStyle* StyleOf(CVantelSkin* skin, int kind)
-    {
-        switch (kind) {
-        case ITEM_BATTERY:
-            return skin->GetBatteryStyle();
-        case ITEM_MEMORY:
-            return skin->GetMemoryStyle();
-        case ITEM_STORE:
-            return skin->GetStoreStyle();
-        case ITEM_BRIGHTNESS:
-            return skin->GetBrightnessStyle();
-        case ITEM_CARD:
-            return skin->GetCardStyle();
-        default:
-            return skin->GetStorageStyle();
-        }
     }
 
     static const KeySpec* KeySpecOf(const SectionSpec& section, std::u16string_view key)
