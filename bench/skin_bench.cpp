@@ -25,10 +25,7 @@ namespace fs = std::filesystem;
 
 const fs::path kBundledSkin = fs::path(GARBWISE_SOURCE_DIR) / "data" / "skins" / "aqua.skin.ini";
 
-std::u16string Device(const fs::path& path)
-{
-    return kernel::DevicePath(fs::absolute(path).string());
-}
+std::u16string Device(const fs::path& path) { return kernel::DevicePath(fs::absolute(path).string()); }
 
 fs::path Scratch()
 {

@@ -77,7 +77,8 @@ BENCHMARK(BM_RemakeFont);
 void BM_LoadIcon(benchmark::State& state)
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    const std::u16string path = kInputs + (state.range(0) ? u"icons\\keyed.gif" : u"image-corpus\\png\\pngsuite\\basn6a08.png");
+    const std::u16string path =
+        kInputs + (state.range(0) ? u"icons\\keyed.gif" : u"image-corpus\\png\\pngsuite\\basn6a08.png");
     for (auto _ : state)
         delete CreateIconForFile(path.c_str());
     CoUninitialize();

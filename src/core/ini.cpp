@@ -200,8 +200,7 @@ const WCHAR* OrEmpty(const WCHAR* text) { return text ? text : u""; }
 
 } // namespace
 
-IniNode::IniNode(const WCHAR* nodeName, bool isContainer)
-    : container(isContainer ? 1 : 0), name(CopyText(nodeName))
+IniNode::IniNode(const WCHAR* nodeName, bool isContainer) : container(isContainer ? 1 : 0), name(CopyText(nodeName))
 {
     if (isContainer)
         children = NewPtrArray(10);
@@ -342,8 +341,7 @@ int WriteIniFile(IniNode* root, const WCHAR* path)
         return 0;
     // A file marked read-only keeps its content, as on the device; so does a folder in its place.
     DWORD attributes = GetFileAttributesW(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return 0;
 
     // The new content goes to a temporary file in the target's folder (so the rename stays on

@@ -45,9 +45,9 @@ public:
     static IniNode* FindSection(const IniNode* node, const WCHAR* name);
     static int ChildCount(const IniNode* node);
 
-    BYTE container = 0;          // 1 for the root and for sections, 0 for entries
-    WCHAR* name = nullptr;       // owned; FreeText
-    WCHAR* value = nullptr;      // owned; null for containers
+    BYTE container = 0;           // 1 for the root and for sections, 0 for entries
+    WCHAR* name = nullptr;        // owned; FreeText
+    WCHAR* value = nullptr;       // owned; null for containers
     PtrArray* children = nullptr; // owned; present only for containers
 };
 

@@ -26,9 +26,9 @@ struct PtrArray {
     void ReleaseStorage();
 
     UINT capacity = 0;
-    int count = 0;        // slots in use, 0 <= count <= capacity; read directly by users
+    int count = 0; // slots in use, 0 <= count <= capacity; read directly by users
     UINT growStep = 5;
-    DWORD error = 0;      // 1 once obtaining storage failed; cleared only by Init
+    DWORD error = 0;        // 1 once obtaining storage failed; cleared only by Init
     void** items = nullptr; // elements 0 .. count-1; read directly by users
 };
 

@@ -166,8 +166,7 @@ void CGlassRect::ReleaseCache()
     Release(borderPen);
 }
 
-CGlassRoundRect::CGlassRoundRect(COLORREF color1, COLORREF color2, COLORREF color3, COLORREF color4,
-                                 COLORREF border)
+CGlassRoundRect::CGlassRoundRect(COLORREF color1, COLORREF color2, COLORREF color3, COLORREF color4, COLORREF border)
     : CGlassRect(color1, color2, color3, color4, border)
 {
 }

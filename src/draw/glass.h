@@ -46,8 +46,8 @@ protected:
     void BuildImage(HDC hdc, int height);
     HPEN BorderPen();
 
-    int builtHeight = 0;     // height the image was last built for; 0 before the first build
-    HPEN tickPen = nullptr;  // solid Color1, made on first use
+    int builtHeight = 0;      // height the image was last built for; 0 before the first build
+    HPEN tickPen = nullptr;   // solid Color1, made on first use
     HPEN borderPen = nullptr; // solid Border, made on first use
 
 public:
@@ -81,5 +81,5 @@ protected:
     int highlightHeight = 0; // height / 2 - 1
     int highlightInset = 0;  // height / 7
     int cornerDiameter = 0;
-    HBITMAP mask = nullptr;  // monochrome, cap width x built height: 0 inside the shape, 1 outside
+    HBITMAP mask = nullptr; // monochrome, cap width x built height: 0 inside the shape, 1 outside
 };

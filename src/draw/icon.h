@@ -15,7 +15,7 @@ public:
     virtual void Draw(HDC dc, int x, int y) = 0;
     virtual ~IIcon() = default;
 
-    int width = 0;  // space the icon takes when drawn; 0 when nothing could be loaded
+    int width = 0; // space the icon takes when drawn; 0 when nothing could be loaded
     int height = 0;
 };
 

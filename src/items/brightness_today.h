@@ -26,6 +26,6 @@ public:
 
 private:
     IBrightness* controller;
-    bool onBattery;  // power source seen at the last update
-    LONG level = 1;  // last level read, at most the controller's maximum
+    bool onBattery; // power source seen at the last update
+    LONG level = 1; // last level read, at most the controller's maximum
 };

@@ -24,7 +24,7 @@ public:
 private:
     BYTE animationStep = 0; // percent; keeps its place across updates, also when charging stops
     BYTE lastBatteryFlag = 0;
-    BYTE charge = 0;        // 0..100
+    BYTE charge = 0; // 0..100
 };
 
 class CProgramMemory : public CIndicator {

@@ -66,15 +66,15 @@ public:
     static CGlassRoundRect* ReadPalette(IniNode* section, const WCHAR* prefix);
 
     // Read and written directly by the preview and its commands.
-    int iconStates = 1;             // kept for the plug-in; the editor does not use it
+    int iconStates = 1; // kept for the plug-in; the editor does not use it
     RECT indicatorRect{0, 0, 0, 0};
     bool textBold = false;
     RECT textRect{0, 0, 0, 0};
     bool labelBold = false;
     RECT labelRect{0, 0, 0, 0};
-    bool iconVisible = true;        // has no key: a loaded style always shows its icon
-    bool labelColorSet = false;     // labelColor was chosen for this item, not taken from "Label"
-    bool textColorSet = false;      // textColor was chosen for this item, not taken from "Status"
+    bool iconVisible = true;    // has no key: a loaded style always shows its icon
+    bool labelColorSet = false; // labelColor was chosen for this item, not taken from "Label"
+    bool textColorSet = false;  // textColor was chosen for this item, not taken from "Status"
     COLORREF textColor = 0;
     COLORREF labelColor = 0xFFFFFF;
 

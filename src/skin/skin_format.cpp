@@ -14,10 +14,7 @@ constexpr std::size_t kKeySize = 32;
 // Longest value formed here: four numbers of 11 characters, three commas and a terminator.
 constexpr std::size_t kValueSize = 64;
 
-void AddEntry(IniNode* section, const WCHAR* key, const WCHAR* value)
-{
-    section->AddChild(new IniNode(key, value));
-}
+void AddEntry(IniNode* section, const WCHAR* key, const WCHAR* value) { section->AddChild(new IniNode(key, value)); }
 
 void AddRect(IniNode* section, const WCHAR* key, const RECT& r)
 {
@@ -26,10 +23,7 @@ void AddRect(IniNode* section, const WCHAR* key, const RECT& r)
     AddEntry(section, key, value);
 }
 
-void AddFlag(IniNode* section, const WCHAR* key, bool flag)
-{
-    AddEntry(section, key, flag ? u"1" : u"0");
-}
+void AddFlag(IniNode* section, const WCHAR* key, bool flag) { AddEntry(section, key, flag ? u"1" : u"0"); }
 
 void AddColor(IniNode* section, const WCHAR* key, COLORREF color)
 {

@@ -42,7 +42,7 @@ public:
     void SetVendorUrl(const WCHAR* text);
     const WCHAR* GetVendorUrl() const { return vendorUrl; }
 
-    RECT margin{0, 0, 0, 0};       // kept and written back; not used by the editor
+    RECT margin{0, 0, 0, 0};        // kept and written back; not used by the editor
     COLORREF sharedStatusColor = 0; // value text colour of the indicator items without their own
     COLORREF sharedLabelColor = 0;  // label colour of the indicator items without their own
 

@@ -97,11 +97,11 @@ TEST_F(Startup, LanguageTable)
     EXPECT_EQ(factory, CResFactory::GetInstance());
     factory->LoadStrings(u"english.lang.txt", 31, true);
     EXPECT_EQ(Text(1), "Cancel");
-    EXPECT_EQ(Text(22), "Battery");   // "config" wins over "common"
-    EXPECT_EQ(Text(23), "second");    // the later line wins
+    EXPECT_EQ(Text(22), "Battery"); // "config" wins over "common"
+    EXPECT_EQ(Text(23), "second");  // the later line wins
     EXPECT_EQ(Text(7), "Brightness");
-    EXPECT_EQ(Text(0), "letters");    // a key without digits is 0
-    EXPECT_EQ(Text(24), "");          // other sections are not read
+    EXPECT_EQ(Text(0), "letters"); // a key without digits is 0
+    EXPECT_EQ(Text(24), "");       // other sections are not read
     EXPECT_EQ(Text(5), "");
     EXPECT_EQ(Text(31), "");
     EXPECT_EQ(Text(32), "(null)");

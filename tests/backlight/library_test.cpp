@@ -62,8 +62,8 @@ TEST_F(LibraryTest, LoadsFromNowhereElse)
         const char16_t* name;
         DWORD error;
     } refused[] = {
-        {u"iPAQUtil.dll", ERROR_MOD_NOT_FOUND},       // only in the current directory (below)
-        {u"libm.so.6", ERROR_MOD_NOT_FOUND},          // a system library
+        {u"iPAQUtil.dll", ERROR_MOD_NOT_FOUND}, // only in the current directory (below)
+        {u"libm.so.6", ERROR_MOD_NOT_FOUND},    // a system library
         {u"..\\complete\\iPAQUtil.dll", ERROR_INVALID_NAME},
         {u"sub/iPAQUtil.dll", ERROR_INVALID_NAME},
         {u"\\tmp\\iPAQUtil.dll", ERROR_INVALID_NAME},

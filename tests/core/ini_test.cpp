@@ -141,8 +141,9 @@ TEST(ReadIniFile, TextFarBeyondEachBufferIsCut)
 TEST(IniNode, LookupsIgnoreCaseAndSeeTheFirstMatch)
 {
     ScratchDir dir;
-    auto root = ReadBytes(dir, testsupport::Utf16Bytes(
-                                   u"[Battery]\r\nLABEL=x\r\nlabel=y\r\n[battery]\r\nlabel=z\r\n[\u00c9t\u00e9]\r\nk=1\r\n"));
+    auto root =
+        ReadBytes(dir, testsupport::Utf16Bytes(
+                           u"[Battery]\r\nLABEL=x\r\nlabel=y\r\n[battery]\r\nlabel=z\r\n[\u00c9t\u00e9]\r\nk=1\r\n"));
     IniNode* battery = root->FindSection(u"battery");
     ASSERT_NE(battery, nullptr);
     EXPECT_EQ(battery, root->ChildAt(0));
@@ -210,8 +211,9 @@ TEST(WriteIniFile, ExactBytes)
     again->AddChild(new IniNode(u"label", u""));
     root->AddChild(again);
     EXPECT_EQ(WriteIniFile(root.get(), dir.DevicePath("a.skin.ini").c_str()), 1);
-    EXPECT_EQ(testsupport::ReadBytes(dir / "a.skin.ini"),
-              testsupport::Utf16Bytes(u"[general]\r\nname=A\r\nmargin=0,0,0,0\r\n[battery]\r\n[general]\r\nlabel=\r\n"));
+    EXPECT_EQ(
+        testsupport::ReadBytes(dir / "a.skin.ini"),
+        testsupport::Utf16Bytes(u"[general]\r\nname=A\r\nmargin=0,0,0,0\r\n[battery]\r\n[general]\r\nlabel=\r\n"));
     // Only the written file is in the folder: no temporary file is left.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
@@ -235,7 +237,7 @@ TEST(WriteIniFile, ReadBackGivesTheSameTree)
 {
     ScratchDir dir;
     auto root = ReadBytes(dir, testsupport::Utf16Bytes(u"[general]\nname=My skin\n[battery]\nLabel Bold=1\n"
-                                                        u"TextColor=255,0,0\n[storage]\n"));
+                                                       u"TextColor=255,0,0\n[storage]\n"));
     std::u16string copy = dir.DevicePath("copy.skin.ini");
     ASSERT_EQ(WriteIniFile(root.get(), copy.c_str()), 1);
     std::unique_ptr<IniNode> again(ReadIniFile(copy.c_str()));

@@ -15,7 +15,10 @@ namespace {
 constexpr std::uint32_t kBackground = testsupport::kReferenceBackground;
 
 struct Canvas {
-    Canvas(int width, int height) : surface(testsupport::ReferenceCanvas(width, height)), dc(gdi::MakeSurfaceDC(&surface)) {}
+    Canvas(int width, int height)
+        : surface(testsupport::ReferenceCanvas(width, height)), dc(gdi::MakeSurfaceDC(&surface))
+    {
+    }
     ~Canvas() { DeleteDC(dc); }
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;

@@ -49,9 +49,9 @@ TEST_F(IconTest, KindFollowsTheGifRule)
         const char* content;
         bool old;
     } cases[] = {
-        {"x.gif", "icons/transparent.gif", true},   {"x.GIF", "icons/transparent.gif", false},
-        {"x.png", "icons/alpha.png", false},        {"x.gif.png", "icons/alpha.png", true},
-        {"x.Gif", "icons/transparent.gif", false},  {"a.gifs/x.png", "icons/alpha.png", true},
+        {"x.gif", "icons/transparent.gif", true},  {"x.GIF", "icons/transparent.gif", false},
+        {"x.png", "icons/alpha.png", false},       {"x.gif.png", "icons/alpha.png", true},
+        {"x.Gif", "icons/transparent.gif", false}, {"a.gifs/x.png", "icons/alpha.png", true},
     };
     fs::create_directory(scratch / "a.gifs");
     for (const Case& c : cases) {
@@ -100,7 +100,7 @@ TEST_F(IconTest, OldIconLeavesTheKeyColourOut)
         const char* file;
         std::vector<std::uint32_t> row; // what lands at x = 1..3 over blue
     } cases[] = {
-        {"icons/keyed.gif", {kBlue, 0xFF00FF00, 0xFFFF0000}},        // RGB(1, 255, 1) stays out, pure green drawn
+        {"icons/keyed.gif", {kBlue, 0xFF00FF00, 0xFFFF0000}},       // RGB(1, 255, 1) stays out, pure green drawn
         {"icons/transparent.gif", {0xFFFF0000, kBlue, 0xFF00FF00}}, // the GIF's transparency
     };
     for (const Case& c : cases) {
@@ -154,7 +154,8 @@ TEST_F(IconTest, ImageCorpus)
 {
     int files = 0;
     for (const char* folder : {"pngsuite", "crashers", "badpal"}) {
-        for (const fs::directory_entry& entry : fs::directory_iterator(InputPath(std::string("image-corpus/png/") + folder))) {
+        for (const fs::directory_entry& entry :
+             fs::directory_iterator(InputPath(std::string("image-corpus/png/") + folder))) {
             if (entry.path().extension() != ".png")
                 continue;
             ++files;

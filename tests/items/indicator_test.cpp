@@ -80,8 +80,8 @@ TEST(IndicatorTest, PercentToPixels)
         LONG width, percent, expected;
     };
     // The product is converted and scaled by 0.01 in double precision, then truncated.
-    const Case cases[] = {{37, 80, 29}, {37, 50, 18}, {0, 80, 0}, {100, 100, 100}, {58, 50, 29}, {29, 100, 29},
-                          {37, 0, 0},   {37, 101, 37}};
+    const Case cases[] = {{37, 80, 29}, {37, 50, 18},  {0, 80, 0}, {100, 100, 100},
+                          {58, 50, 29}, {29, 100, 29}, {37, 0, 0}, {37, 101, 37}};
     for (const Case& c : cases) {
         FixedIndicator indicator(10, 0, 10 + c.width, 8);
         EXPECT_EQ(indicator.SetPercent(c.percent), c.expected) << c.width << " px at " << c.percent << " %";
@@ -95,7 +95,7 @@ TEST(IndicatorTest, ZoneBoundsScaleTheWidthFirst)
         LONG width, red, yellow, redPx, yellowPx;
     };
     // 58 px at 50 % is 28 (58 * 0.01 = 0.58 falls short), not the 29 of integer arithmetic.
-    const Case cases[] = {{37, 10, 25, 3, 9}, {58, 50, 50, 28, 28}, {29, 100, 100, 28, 28},
+    const Case cases[] = {{37, 10, 25, 3, 9}, {58, 50, 50, 28, 28},  {29, 100, 100, 28, 28},
                           {0, 10, 25, 0, 0},  {100, 10, 25, 10, 25}, {100, 40, 20, 40, 20}};
     for (const Case& c : cases) {
         FixedIndicator indicator(0, 0, c.width, 8);

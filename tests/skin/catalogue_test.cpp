@@ -56,10 +56,7 @@ void Collect(HMENU menu, const std::u16string& prefix, std::map<std::u16string, 
     }
 }
 
-std::u16string Text(const WCHAR* text)
-{
-    return text ? std::u16string(text) : u"(null)";
-}
+std::u16string Text(const WCHAR* text) { return text ? std::u16string(text) : u"(null)"; }
 
 bool EndsWith(const std::u16string& text, const std::u16string& end)
 {
@@ -112,7 +109,7 @@ TEST(Catalogue, NamesAreCutAtTheFirstMarkerWithLetterCaseCounting)
     ASSERT_EQ(items.size(), 3u);
     ASSERT_TRUE(items.count(u"old"));
     ASSERT_TRUE(items.count(u"x"));
-    ASSERT_TRUE(items.count(u"")); // ".skin.ini": an empty menu text ...
+    ASSERT_TRUE(items.count(u""));                     // ".skin.ini": an empty menu text ...
     EXPECT_EQ(built.Entry(items[u""])->name, nullptr); // ... and no name
     EXPECT_TRUE(EndsWith(Text(built.Entry(items[u""])->path), u"skins\\.skin.ini"));
     EXPECT_TRUE(EndsWith(Text(built.Entry(items[u"old"])->path), u"old.skin.ini.bak"));

@@ -78,10 +78,21 @@ TEST(SkinFormat, WritesEveryItemKeyInTheFileOrder)
     IniNode section(u"battery", true);
     s.WriteSection(&section);
     std::vector<std::u16string> expected = {
-        u"IconFile=battery.png",     u"IconPos=-3,4",        u"IconStates=2",          u"IndicatorVisible=1",
-        u"IndicatorRect=30,2,130,14", u"IndicatorZones=1,12,40", u"TextVisible=0",      u"TextRect=30,14,130,26",
-        u"LabelVisible=1",           u"LabelRect=134,2,230,26", u"Label=Battery",      u"LabelBold=1",
-        u"TextBold=0",               u"TextColor=255,255,0",  u"LabelColor=51,102,153",
+        u"IconFile=battery.png",
+        u"IconPos=-3,4",
+        u"IconStates=2",
+        u"IndicatorVisible=1",
+        u"IndicatorRect=30,2,130,14",
+        u"IndicatorZones=1,12,40",
+        u"TextVisible=0",
+        u"TextRect=30,14,130,26",
+        u"LabelVisible=1",
+        u"LabelRect=134,2,230,26",
+        u"Label=Battery",
+        u"LabelBold=1",
+        u"TextBold=0",
+        u"TextColor=255,255,0",
+        u"LabelColor=51,102,153",
     };
     EXPECT_EQ(Lines(section), expected);
 }
@@ -92,9 +103,17 @@ TEST(SkinFormat, OptionalKeysAreLeftOutWhenAbsent)
     IniNode section(u"memory", true);
     s.WriteSection(&section);
     std::vector<std::u16string> expected = {
-        u"IconPos=0,0",         u"IconStates=1",       u"IndicatorVisible=1", u"IndicatorRect=0,0,0,0",
-        u"IndicatorZones=0,10,25", u"TextVisible=1",   u"TextRect=0,0,0,0",   u"LabelVisible=0",
-        u"LabelRect=0,0,0,0",   u"LabelBold=0",        u"TextBold=0",
+        u"IconPos=0,0",
+        u"IconStates=1",
+        u"IndicatorVisible=1",
+        u"IndicatorRect=0,0,0,0",
+        u"IndicatorZones=0,10,25",
+        u"TextVisible=1",
+        u"TextRect=0,0,0,0",
+        u"LabelVisible=0",
+        u"LabelRect=0,0,0,0",
+        u"LabelBold=0",
+        u"TextBold=0",
     };
     EXPECT_EQ(Lines(section), expected);
 }
@@ -125,14 +144,10 @@ TEST(SkinFormat, IndicatorZonesFirstNumberIsTheInverseOfAllZones)
         const char16_t* written;
     };
     const Case cases[] = {
-        {u"1,20", false, 20, 25, u"1,20,25"},
-        {u"0", true, 10, 25, u"0,10,25"},
-        {u"2,10,25", false, 10, 25, u"1,10,25"},
-        {u"0,5,50", true, 5, 50, u"0,5,50"},
-        {u"1,30,60,99", false, 30, 60, u"1,30,60"},
-        {u"-1,,15", false, 15, 25, u"1,15,25"},
-        {u",,,", true, 10, 25, u"0,10,25"},
-        {u"abc", true, 10, 25, u"0,10,25"},
+        {u"1,20", false, 20, 25, u"1,20,25"},       {u"0", true, 10, 25, u"0,10,25"},
+        {u"2,10,25", false, 10, 25, u"1,10,25"},    {u"0,5,50", true, 5, 50, u"0,5,50"},
+        {u"1,30,60,99", false, 30, 60, u"1,30,60"}, {u"-1,,15", false, 15, 25, u"1,15,25"},
+        {u",,,", true, 10, 25, u"0,10,25"},         {u"abc", true, 10, 25, u"0,10,25"},
     };
     for (const Case& c : cases) {
         auto section = Section(u"battery", {{u"IndicatorZones", c.value}});
@@ -148,8 +163,12 @@ TEST(SkinFormat, IndicatorZonesFirstNumberIsTheInverseOfAllZones)
 
 TEST(SkinFormat, KeysAreFoundInAnyLetterCase)
 {
-    auto section = Section(u"Battery", {{u"iconfile", u"b.png"}, {u"ICONPOS", u"5,6"}, {u"iconStates", u"3"},
-                                        {u"indicatorvisible", u"1"}, {u"LABEL", u"Mine"}, {u"textcolor", u"1,2,3"}});
+    auto section = Section(u"Battery", {{u"iconfile", u"b.png"},
+                                        {u"ICONPOS", u"5,6"},
+                                        {u"iconStates", u"3"},
+                                        {u"indicatorvisible", u"1"},
+                                        {u"LABEL", u"Mine"},
+                                        {u"textcolor", u"1,2,3"}});
     ItemStyle s;
     s.ReadSection(section.get(), u"");
     EXPECT_EQ(std::u16string(s.GetIconFile()), u"b.png");
@@ -285,9 +304,9 @@ TEST(SkinFormat, PaletteAndColourKeysAreFormedFromTheirPrefix)
     WritePalette(u"BrightReg", palette.get(), &out);
     WritePalette(u"Gray", nullptr, &out); // a missing palette is written black, never left out
     std::vector<std::u16string> expected = {
-        u"GrayBorder=153,102,51",  u"Status=255,255,255",     u"BrightRegColor1=9,9,9", u"BrightRegColor2=0,0,0",
-        u"BrightRegColor3=0,0,0",  u"BrightRegColor4=0,0,0",  u"BrightRegBorder=1,0,0", u"GrayColor1=0,0,0",
-        u"GrayColor2=0,0,0",       u"GrayColor3=0,0,0",       u"GrayColor4=0,0,0",      u"GrayBorder=0,0,0",
+        u"GrayBorder=153,102,51", u"Status=255,255,255",    u"BrightRegColor1=9,9,9", u"BrightRegColor2=0,0,0",
+        u"BrightRegColor3=0,0,0", u"BrightRegColor4=0,0,0", u"BrightRegBorder=1,0,0", u"GrayColor1=0,0,0",
+        u"GrayColor2=0,0,0",      u"GrayColor3=0,0,0",      u"GrayColor4=0,0,0",      u"GrayBorder=0,0,0",
     };
     EXPECT_EQ(Lines(out), expected);
 }

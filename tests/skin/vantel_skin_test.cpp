@@ -32,19 +32,13 @@ std::unique_ptr<CVantelSkin> Load(const fs::path& path)
     return std::unique_ptr<CVantelSkin>(LoadSkin(ToDevicePath(path).c_str()));
 }
 
-int Save(const fs::path& path, CVantelSkin* skin)
-{
-    return SaveSkin(ToDevicePath(path).c_str(), skin);
-}
+int Save(const fs::path& path, CVantelSkin* skin) { return SaveSkin(ToDevicePath(path).c_str(), skin); }
 
-std::u16string Text(const WCHAR* text)
-{
-    return text ? std::u16string(text) : u"(null)";
-}
+std::u16string Text(const WCHAR* text) { return text ? std::u16string(text) : u"(null)"; }
 
 std::vector<ItemStyle*> Styles(CVantelSkin& skin)
 {
-    return {skin.GetBatteryStyle(), skin.GetMemoryStyle(), skin.GetStoreStyle(),
+    return {skin.GetBatteryStyle(), skin.GetMemoryStyle(),  skin.GetStoreStyle(),
             skin.GetCardStyle(),    skin.GetStorageStyle(), skin.GetBrightnessStyle()};
 }
 
@@ -109,8 +103,8 @@ TEST(VantelSkin, BundledSkinsLoadCompleteAndSaveBackByteForByte)
         inSubfolder |= path.parent_path() != fs::path(GARBWISE_BUNDLED_SKINS);
         // Every section is in the file itself, not completed on load.
         std::unique_ptr<IniNode> root(ReadIniFile(ToDevicePath(path).c_str()));
-        for (const char16_t* name : {u"general", u"indicators", u"battery", u"memory", u"store", u"card", u"storage",
-                                     u"brightness"})
+        for (const char16_t* name :
+             {u"general", u"indicators", u"battery", u"memory", u"store", u"card", u"storage", u"brightness"})
             EXPECT_NE(root->FindSection(name), nullptr) << testsupport::U8(name);
 
         std::unique_ptr<CVantelSkin> skin = Load(path);
@@ -245,8 +239,8 @@ TEST(VantelSkin, MissingSectionsAreCompletedAndAFullFileIsSaved)
     EXPECT_TRUE(memory->GetTextVisible());
     EXPECT_FALSE(memory->GetLabelVisible());
     // Without "indicators" every palette is black and the shared colours, black, apply.
-    for (ItemStyle* style : {skin->GetBatteryStyle(), memory, skin->GetStoreStyle(), skin->GetCardStyle(),
-                             skin->GetStorageStyle()}) {
+    for (ItemStyle* style :
+         {skin->GetBatteryStyle(), memory, skin->GetStoreStyle(), skin->GetCardStyle(), skin->GetStorageStyle()}) {
         ASSERT_NE(style->GetZones(), nullptr);
         ASSERT_EQ(style->GetZones()->count, 4);
         for (int i = 0; i < 4; ++i) {

@@ -52,9 +52,9 @@ TEST(FuzzRegression, CheckerNamesTheDamagedIcon)
     testsupport::WriteUtf16(skin, u"[battery]\r\nIconFile=bad.png\r\n");
     const toolstest::RunResult result = toolstest::Run(GARBWISE_CHECK_PROGRAM, {skin.string()}, scratch.path());
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.out.find(skin.string() +
-                              ":battery:IconFile: the icon \"bad.png\" is not a picture the editor can load"),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find(skin.string() + ":battery:IconFile: the icon \"bad.png\" is not a picture the editor can load"),
+        std::string::npos)
         << result.out;
 }
 

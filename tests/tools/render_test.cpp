@@ -57,11 +57,13 @@ Figures Defaults()
 
 std::vector<std::string> FigureArgs(const Figures& f)
 {
-    std::vector<std::string> args = {"--battery", std::to_string(f.battery), "--backlight", std::to_string(f.backlight),
-                                     "--backlight-max", std::to_string(f.backlightMax),
-                                     "--memory", std::to_string(f.memoryFree) + ":" + std::to_string(f.memoryTotal),
-                                     "--store", std::to_string(f.storeFree) + ":" + std::to_string(f.storeTotal),
-                                     "--card", std::to_string(f.cardFree) + ":" + std::to_string(f.cardTotal)};
+    std::vector<std::string> args = {
+        "--battery",       std::to_string(f.battery),
+        "--backlight",     std::to_string(f.backlight),
+        "--backlight-max", std::to_string(f.backlightMax),
+        "--memory",        std::to_string(f.memoryFree) + ":" + std::to_string(f.memoryTotal),
+        "--store",         std::to_string(f.storeFree) + ":" + std::to_string(f.storeTotal),
+        "--card",          std::to_string(f.cardFree) + ":" + std::to_string(f.cardTotal)};
     if (f.charging)
         args.push_back("--charging");
     if (f.ac)
@@ -225,9 +227,10 @@ TEST_F(RenderTool, EveryBundledItemIsDrawnAsTheItemDrawsItself)
             std::vector<std::string> args = FigureArgs(f);
             args.insert(args.end(), {"--item", kKindNames[kind], path.string()});
             const gdi::Surface picture = Render(args);
-            EXPECT_EQ(testsupport::CompareWithReference(picture, DrawItem(skin.get(), kind, f),
-                                                        "render-" + path.stem().stem().string() + "-" + kKindNames[kind]),
-                      "");
+            EXPECT_EQ(
+                testsupport::CompareWithReference(picture, DrawItem(skin.get(), kind, f),
+                                                  "render-" + path.stem().stem().string() + "-" + kKindNames[kind]),
+                "");
         }
     }
 }
@@ -248,7 +251,8 @@ TEST_F(RenderTool, StacksTheItemsInListOrderWithTheMargin)
     int row = 0;
     for (int kind : {ITEM_BATTERY, ITEM_MEMORY, ITEM_STORE, ITEM_BRIGHTNESS, ITEM_CARD, ITEM_STORAGE})
         placed.push_back({kind, 2, 3 + 34 * row++});
-    EXPECT_EQ(testsupport::CompareWithReference(picture, DrawItems(skin.get(), placed, f, 480, 204), "render-stack"), "");
+    EXPECT_EQ(testsupport::CompareWithReference(picture, DrawItems(skin.get(), placed, f, 480, 204), "render-stack"),
+              "");
 
     // Each bundled skin's stack holds its items in the same order.
     for (const fs::path& bundled : BundledSkins()) {
@@ -274,12 +278,13 @@ TEST_F(RenderTool, FiguresAreFixedDefaultsNeverTheHostsOrAProfiles)
     const fs::path path = CleanSkin(scratch_);
     std::unique_ptr<CVantelSkin> skin = Load(path);
     const fs::path profile = scratch_ / "profile.txt";
-    testsupport::WriteBytes(profile, {'b', 'a', 't', 't', 'e', 'r', 'y', '.', 'p', 'e', 'r', 'c', 'e', 'n', 't', '=',
-                                      '3', '\n'});
+    testsupport::WriteBytes(
+        profile, {'b', 'a', 't', 't', 'e', 'r', 'y', '.', 'p', 'e', 'r', 'c', 'e', 'n', 't', '=', '3', '\n'});
     for (int kind = 0; kind < 6; ++kind) {
         SCOPED_TRACE(kKindNames[kind]);
         const gdi::Surface plain = Render({"--item", kKindNames[kind], path.string()});
-        EXPECT_EQ(testsupport::CompareWithReference(plain, DrawItem(skin.get(), kind, Defaults()), "render-defaults"), "");
+        EXPECT_EQ(testsupport::CompareWithReference(plain, DrawItem(skin.get(), kind, Defaults()), "render-defaults"),
+                  "");
         const gdi::Surface profiled =
             Render({"--item", kKindNames[kind], path.string()}, {"GARBWISE_DEVICE_PROFILE=" + profile.string()});
         EXPECT_EQ(testsupport::CompareWithReference(profiled, plain, "render-profile"), "");
@@ -321,8 +326,9 @@ TEST_F(RenderTool, OptionsSetTheSimulatedFigures)
         SCOPED_TRACE(v.name);
         std::vector<std::string> args = FigureArgs(v.figures);
         args.insert(args.end(), {"--item", kKindNames[v.kind], path.string()});
-        EXPECT_EQ(testsupport::CompareWithReference(Render(args), DrawItem(skin.get(), v.kind, v.figures), "render-option"),
-                  "");
+        EXPECT_EQ(
+            testsupport::CompareWithReference(Render(args), DrawItem(skin.get(), v.kind, v.figures), "render-option"),
+            "");
     }
     // The figures do change the picture.
     Figures low;
@@ -399,7 +405,8 @@ TEST_F(RenderTool, ErrorsAndUsage)
 {
     const fs::path path = CleanSkin(scratch_);
     const fs::path out = scratch_ / "out.png";
-    toolstest::RunResult r = toolstest::Run(kRender, {(scratch_ / "none.skin.ini").string(), out.string()}, scratch_.path());
+    toolstest::RunResult r =
+        toolstest::Run(kRender, {(scratch_ / "none.skin.ini").string(), out.string()}, scratch_.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "garbwise-render: cannot open skin " + (scratch_ / "none.skin.ini").string() +
                          ": No such file or directory\n");
@@ -464,8 +471,9 @@ TEST_F(RenderTool, ErrorsAndUsage)
     EXPECT_EQ(r.out.rfind("Usage: garbwise-render", 0), 0u);
 
     // Options may follow the files, and take their value after "=".
-    EXPECT_EQ(toolstest::Run(kRender, {path.string(), out.string(), "--item=card", "--battery=50"}, scratch_.path()).status,
-              0);
+    EXPECT_EQ(
+        toolstest::Run(kRender, {path.string(), out.string(), "--item=card", "--battery=50"}, scratch_.path()).status,
+        0);
 }
 
 } // namespace

@@ -44,7 +44,8 @@ inline RunResult Run(const std::string& program, const std::vector<std::string>&
         // Sanitizer builds: the tools suppress fontconfig's lifetime blocks; the count of them
         // must not look like output of the tool.
         const char* lsan = std::getenv("LSAN_OPTIONS");
-        setenv("LSAN_OPTIONS", ((lsan && *lsan ? std::string(lsan) + ":" : std::string()) + "print_suppressions=0").c_str(), 1);
+        setenv("LSAN_OPTIONS",
+               ((lsan && *lsan ? std::string(lsan) + ":" : std::string()) + "print_suppressions=0").c_str(), 1);
         for (const std::string& setting : env) {
             const std::size_t eq = setting.find('=');
             if (eq + 1 == setting.size())

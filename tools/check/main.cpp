@@ -59,7 +59,8 @@ int UsageError(const std::string& message)
 // Why a file cannot be created in a folder, in the host's words.
 std::string CreateFailure(const std::string& hostPath)
 {
-    const std::string folder = hostPath.find('/') == std::string::npos ? "." : hostPath.substr(0, hostPath.rfind('/') + 1);
+    const std::string folder =
+        hostPath.find('/') == std::string::npos ? "." : hostPath.substr(0, hostPath.rfind('/') + 1);
     if (access(folder.c_str(), W_OK) != 0)
         return std::strerror(errno);
     return "the file cannot be created";

@@ -213,8 +213,8 @@ std::u16string Trimmed(std::u16string_view text)
     std::size_t end = text.size();
     while (begin < end && (text[begin] == u' ' || text[begin] == u'\t' || text[begin] == u'\r' || text[begin] == u'\n'))
         ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t' || text[end - 1] == u'\r' ||
-                           text[end - 1] == u'\n'))
+    while (end > begin &&
+           (text[end - 1] == u' ' || text[end - 1] == u'\t' || text[end - 1] == u'\r' || text[end - 1] == u'\n'))
         --end;
     return std::u16string(text.substr(begin, end - begin));
 }
@@ -287,8 +287,8 @@ std::vector<std::string> NumberProblems(const Numbers& numbers, std::size_t want
         problems.push_back("an empty field between commas is skipped, so the numbers after it move up");
     if (numbers.values.size() != wanted)
         problems.push_back("it has " + std::to_string(numbers.values.size()) + " number" +
-                           (numbers.values.size() == 1 ? "" : "s") + ", not " + std::to_string(wanted) + " (" +
-                           what + ")");
+                           (numbers.values.size() == 1 ? "" : "s") + ", not " + std::to_string(wanted) + " (" + what +
+                           ")");
     if (numbers.outOfRange)
         problems.push_back("a number lies beyond the 32-bit range");
     return problems;
@@ -362,8 +362,8 @@ std::optional<std::string> CheckValue(const KeySpec& spec, const WCHAR* value)
                                std::to_string(yellow) + ", so the yellow zone has no room");
         if (problems.empty())
             return std::nullopt;
-        return Join(problems) + "; the editor reads " + std::to_string(mode == 0 ? 0 : 1) + "," +
-               std::to_string(red) + "," + std::to_string(yellow);
+        return Join(problems) + "; the editor reads " + std::to_string(mode == 0 ? 0 : 1) + "," + std::to_string(red) +
+               "," + std::to_string(yellow);
     }
     case Syntax::Colour: {
         const Numbers numbers = ReadNumbers(text);
@@ -399,7 +399,8 @@ unsigned long Be32(const std::vector<std::uint8_t>& b, std::size_t i)
 unsigned Le16(const std::vector<std::uint8_t>& b, std::size_t i) { return b[i] | (b[i + 1] << 8); }
 long Le32(const std::vector<std::uint8_t>& b, std::size_t i)
 {
-    return static_cast<std::int32_t>(b[i] | (b[i + 1] << 8) | (b[i + 2] << 16) | (static_cast<std::uint32_t>(b[i + 3]) << 24));
+    return static_cast<std::int32_t>(b[i] | (b[i + 1] << 8) | (b[i + 2] << 16) |
+                                     (static_cast<std::uint32_t>(b[i + 3]) << 24));
 }
 
 // The size a PNG, GIF, BMP or JPEG file declares in its header, to tell "too large" from
@@ -515,9 +516,11 @@ private:
         // For a file in another encoding, what the reader took for text before a section is noise.
         wrongEncoding_ = bigEndian || eightBit;
         if (bigEndian)
-            Add(kFileGroup, "", "", "the file is UTF-16 big-endian; the editor reads UTF-16 little-endian and finds no section");
+            Add(kFileGroup, "", "",
+                "the file is UTF-16 big-endian; the editor reads UTF-16 little-endian and finds no section");
         else if (eightBit)
-            Add(kFileGroup, "", "", "the file is not UTF-16 little-endian text (8-bit text?); the editor finds no section in it");
+            Add(kFileGroup, "", "",
+                "the file is not UTF-16 little-endian text (8-bit text?); the editor finds no section in it");
         else if (bytes.empty())
             Add(kFileGroup, "", "", "the file is empty");
         else
@@ -556,8 +559,9 @@ private:
                     hint = Suggest(section->name, names);
                 Add(i, name, "", "section the editor does not read; dropped on save" + hint);
             } else if (!first) {
-                Add(i, name, "", "repeated section; the editor reads only the first [" + U8(spec->name) +
-                                     "] and drops this one on save");
+                Add(i, name, "",
+                    "repeated section; the editor reads only the first [" + U8(spec->name) +
+                        "] and drops this one on save");
             } else {
                 seen.push_back(spec);
             }
@@ -587,8 +591,8 @@ private:
     bool DroppedInSection(int index, std::u16string_view key) const
     {
         for (const ScannedLine& problem : scan_.problems)
-            if (problem.section == index && SameText(problem.key, key) && problem.problem != LineProblem::SecondEquals &&
-                problem.problem != LineProblem::Cut)
+            if (problem.section == index && SameText(problem.key, key) &&
+                problem.problem != LineProblem::SecondEquals && problem.problem != LineProblem::Cut)
                 return true;
         return false;
     }
@@ -637,7 +641,8 @@ private:
         const KeySpec* keySpec = spec ? KeySpecOf(*spec, key) : nullptr;
         if (!keySpec)
             return "";
-        return keySpec->missing ? std::string("; the editor uses ") + keySpec->missing : "; the editor reads it as absent";
+        return keySpec->missing ? std::string("; the editor uses ") + keySpec->missing
+                                : "; the editor reads it as absent";
     }
 
     void ReportLine(const ScannedLine& problem, const SectionSpec* spec, const std::string& section)
@@ -676,19 +681,22 @@ private:
         case LineProblem::BracketInLine:
             if (label)
                 Add(group, section, key,
-                    at + "the label holds \"[\", which the file format cannot store; the editor drops the line and "
-                         "reads a section from the \"[\" on" + WithoutIt(spec, problem.key));
+                    at +
+                        "the label holds \"[\", which the file format cannot store; the editor drops the line and "
+                        "reads a section from the \"[\" on" +
+                        WithoutIt(spec, problem.key));
             else
                 Add(group, section, key,
-                    at + "the \"[\" in " + Quote(problem.text) +
-                        " opens a section there; the editor drops the line" + WithoutIt(spec, problem.key));
+                    at + "the \"[\" in " + Quote(problem.text) + " opens a section there; the editor drops the line" +
+                        WithoutIt(spec, problem.key));
             break;
         case LineProblem::LastLineWithoutBreak:
             Add(group, section, key,
                 at + "the last line has no line break and is not read" + WithoutIt(spec, problem.key));
             break;
         case LineProblem::UnclosedHeader:
-            Add(group, section, "", at + "a \"[\" without \"]\": the rest of the file becomes a section name and is not read");
+            Add(group, section, "",
+                at + "a \"[\" without \"]\": the rest of the file becomes a section name and is not read");
             break;
         case LineProblem::HeaderSpansLines:
             Add(group, section, "",
@@ -763,8 +771,8 @@ private:
                 Add(index, section, solid[b].key,
                     std::string(solid[b].name) + " (" + RectText(solid[b].rect) + ") overlaps " + solid[a].name + " (" +
                         solid[a].key + " " + RectText(solid[a].rect) + ") by " +
-                        std::to_string(common.right - common.left) + " x " + std::to_string(common.bottom - common.top) +
-                        " pixels");
+                        std::to_string(common.right - common.left) + " x " +
+                        std::to_string(common.bottom - common.top) + " pixels");
             }
         }
     }

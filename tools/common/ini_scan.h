@@ -25,11 +25,11 @@ enum class LineProblem {
 };
 
 struct ScannedLine {
-    int line = 0;          // 1-based, counted at line feeds
-    int section = -1;      // index into ScanResult::sections; -1 before the first one
+    int line = 0;     // 1-based, counted at line feeds
+    int section = -1; // index into ScanResult::sections; -1 before the first one
     LineProblem problem;
-    std::u16string key;    // as the reader collects it (spaces before "=" left out)
-    std::u16string text;   // the whole raw line, CR and LF left out
+    std::u16string key;  // as the reader collects it (spaces before "=" left out)
+    std::u16string text; // the whole raw line, CR and LF left out
 };
 
 struct ScannedSection {

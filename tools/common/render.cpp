@@ -32,8 +32,8 @@ bool SideFits(std::int64_t side, int zoom) { return side > 0 && side * zoom <= k
 std::string TooLarge(std::int64_t width, std::int64_t height, int zoom)
 {
     return "the picture would be " + std::to_string(width * zoom) + " x " + std::to_string(height * zoom) +
-           " pixels, beyond the limit of " + std::to_string(kMaxPictureSide) + " x " +
-           std::to_string(kMaxPictureSide) + ": some part of the skin lies far from its item (garbwise-check "
+           " pixels, beyond the limit of " + std::to_string(kMaxPictureSide) + " x " + std::to_string(kMaxPictureSide) +
+           ": some part of the skin lies far from its item (garbwise-check "
            "lists the parts outside their item)";
 }
 
@@ -83,9 +83,9 @@ int PixelZoom(Screen screen) { return screen == Screen::Qvga ? 2 : 1; }
 const std::vector<ItemKindName>& ItemKinds()
 {
     static const std::vector<ItemKindName> kinds = {
-        {ITEM_BATTERY, "battery", "battery"},         {ITEM_MEMORY, "memory", "program memory"},
-        {ITEM_STORE, "store", "store memory"},        {ITEM_BRIGHTNESS, "brightness", "brightness"},
-        {ITEM_CARD, "card", "storage card"},          {ITEM_STORAGE, "storage", "storage"},
+        {ITEM_BATTERY, "battery", "battery"},  {ITEM_MEMORY, "memory", "program memory"},
+        {ITEM_STORE, "store", "store memory"}, {ITEM_BRIGHTNESS, "brightness", "brightness"},
+        {ITEM_CARD, "card", "storage card"},   {ITEM_STORAGE, "storage", "storage"},
     };
     return kinds;
 }
@@ -167,8 +167,8 @@ Picture RenderItem(CVantelSkin* skin, int kind, const RenderRequest& request)
     const int zoom = PixelZoom(request.screen);
     if (!SideFits(width, zoom) || !SideFits(height, zoom))
         return {{}, TooLarge(width, height, zoom)};
-    gdi::Surface surface = Paint(static_cast<int>(width), static_cast<int>(height), request.background,
-                                 [&](HDC dc) { item->Draw(dc); });
+    gdi::Surface surface =
+        Paint(static_cast<int>(width), static_cast<int>(height), request.background, [&](HDC dc) { item->Draw(dc); });
     return {Enlarge(surface, zoom), ""};
 }
 
@@ -192,8 +192,8 @@ Picture RenderStack(CVantelSkin* skin, const RenderRequest& request)
         cells.push_back({item, height});
         const std::int64_t itemHeight = std::max<std::int64_t>(0, bounds.bottom);
         height += std::max<std::int64_t>(0, std::int64_t{margin.top} + itemHeight + margin.bottom);
-        width = std::max<std::int64_t>(width, std::int64_t{margin.left} + std::max<LONG>(0, bounds.right) +
-                                                  margin.right);
+        width =
+            std::max<std::int64_t>(width, std::int64_t{margin.left} + std::max<LONG>(0, bounds.right) + margin.right);
     }
     height = std::max<std::int64_t>(1, height);
     const int zoom = PixelZoom(request.screen);
@@ -225,15 +225,13 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
     }
     DeviceFigures charging = base;
     charging.charging = true;
-    columns[0].push_back(
-        {"battery " + std::to_string(base.batteryPercent) + "%, charging", ITEM_BATTERY, charging});
+    columns[0].push_back({"battery " + std::to_string(base.batteryPercent) + "%, charging", ITEM_BATTERY, charging});
     const std::uint32_t levels[] = {0, base.backlightMax / 2, base.backlightMax};
     const char* const levelNames[] = {"", " (half)", " (maximum)"};
     for (int i = 0; i < 3; ++i) {
         DeviceFigures figures = base;
         figures.backlight = levels[i];
-        columns[1].push_back(
-            {"brightness " + std::to_string(levels[i]) + levelNames[i], ITEM_BRIGHTNESS, figures});
+        columns[1].push_back({"brightness " + std::to_string(levels[i]) + levelNames[i], ITEM_BRIGHTNESS, figures});
     }
     for (int kind : {ITEM_MEMORY, ITEM_STORE, ITEM_CARD, ITEM_STORAGE})
         columns[1].push_back({ItemKinds()[static_cast<std::size_t>(kind)].caption, kind, base});
@@ -279,8 +277,7 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
     }
     const COLORREF ink = IsDark(request.background) ? RGB(255, 255, 255) : RGB(0, 0, 0);
     const COLORREF rule = IsDark(request.background) ? RGB(96, 96, 96) : RGB(208, 208, 208);
-    gdi::Surface surface = Paint(static_cast<int>(x), static_cast<int>(pictureHeight), request.background,
-                                 [&](HDC dc) {
+    gdi::Surface surface = Paint(static_cast<int>(x), static_cast<int>(pictureHeight), request.background, [&](HDC dc) {
         HBRUSH ruleBrush = CreateSolidBrush(rule);
         for (const Placed& cell : placed) {
             // Figures are those of this cell: a fresh set of items, as a fresh preview has.
@@ -295,8 +292,10 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
             SetTextColor(dc, ink);
             SetBkMode(dc, TRANSPARENT);
             const std::u16string caption = wide::FromUtf8(cell.state->caption);
-            RECT captionRect{left + kPad, top + kPad, left + static_cast<int>(cell.width) - kPad, top + kPad + kCaption};
-            DrawTextW(dc, reinterpret_cast<const WCHAR*>(caption.c_str()), -1, &captionRect, DT_SINGLELINE | DT_VCENTER);
+            RECT captionRect{left + kPad, top + kPad, left + static_cast<int>(cell.width) - kPad,
+                             top + kPad + kCaption};
+            DrawTextW(dc, reinterpret_cast<const WCHAR*>(caption.c_str()), -1, &captionRect,
+                      DT_SINGLELINE | DT_VCENTER);
             SelectObject(dc, oldFont);
             item->SetOrigin(left + kPad, top + kPad + kCaption);
             item->Draw(dc);

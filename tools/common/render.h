@@ -19,8 +19,8 @@ namespace tools {
 
 // What the simulated device reports while drawing. Sizes in KB (1024 bytes).
 struct DeviceFigures {
-    int batteryPercent = 80;  // 0..255; 255 is the device's "no figure" (drawn as 100 %)
-    bool charging = false;    // battery flag 8 (charging); implies external power
+    int batteryPercent = 80; // 0..255; 255 is the device's "no figure" (drawn as 100 %)
+    bool charging = false;   // battery flag 8 (charging); implies external power
     bool externalPower = false;
     std::uint32_t backlight = 10;    // level for battery and external power alike
     std::uint32_t backlightMax = 20; // "MAXBrightness"

@@ -83,8 +83,8 @@ Paint Vertical(Rgba top, Rgba bottom, double y0, double y1)
 {
     return [=](double, double y) {
         double t = std::clamp((y - y0) / (y1 - y0), 0.0, 1.0);
-        return Rgba{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
-                    top.b + (bottom.b - top.b) * t, top.a + (bottom.a - top.a) * t};
+        return Rgba{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t,
+                    top.a + (bottom.a - top.a) * t};
     };
 }
 
@@ -238,12 +238,24 @@ Picture DrawIcon(IconKind kind, const IconTheme& theme, int size)
 {
     Painter p(theme, size);
     switch (kind) {
-    case IconKind::Battery: Battery(p); break;
-    case IconKind::Memory: Memory(p); break;
-    case IconKind::Store: Store(p); break;
-    case IconKind::Brightness: Brightness(p); break;
-    case IconKind::Card: Card(p); break;
-    case IconKind::Storage: Storage(p); break;
+    case IconKind::Battery:
+        Battery(p);
+        break;
+    case IconKind::Memory:
+        Memory(p);
+        break;
+    case IconKind::Store:
+        Store(p);
+        break;
+    case IconKind::Brightness:
+        Brightness(p);
+        break;
+    case IconKind::Card:
+        Card(p);
+        break;
+    case IconKind::Storage:
+        Storage(p);
+        break;
     }
     return p.Take();
 }

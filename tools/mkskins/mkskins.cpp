@@ -43,21 +43,21 @@ struct Part {
 };
 
 struct Item {
-    const char* section;   // also the icon's name
+    const char* section; // also the icon's name
     IconKind icon;
     const char16_t* label;
 };
 
 const Item kItems[] = {
-    {"battery", IconKind::Battery, u"Battery"},  {"memory", IconKind::Memory, u"Program"},
-    {"store", IconKind::Store, u"Storage"},      {"card", IconKind::Card, u"Card"},
+    {"battery", IconKind::Battery, u"Battery"},    {"memory", IconKind::Memory, u"Program"},
+    {"store", IconKind::Store, u"Storage"},        {"card", IconKind::Card, u"Card"},
     {"storage", IconKind::Storage, u"File store"}, {"brightness", IconKind::Brightness, u"Backlight"},
 };
 
 struct Design {
-    const char* file;          // relative to the skins folder
-    const char* iconPrefix;    // icon names are <prefix><section>.<ext>, beside the skin file
-    bool gif;                  // GIF icons keyed with RGB(1, 255, 1) instead of PNG with alpha
+    const char* file;       // relative to the skins folder
+    const char* iconPrefix; // icon names are <prefix><section>.<ext>, beside the skin file
+    bool gif;               // GIF icons keyed with RGB(1, 255, 1) instead of PNG with alpha
     const char16_t* name;
     const char16_t* vendor;
     const char16_t* vendorUrl;
@@ -68,7 +68,7 @@ struct Design {
     bool allZones;
     int redLimit, yellowLimit;
     bool labelVisible, labelBold, textBold;
-    Part indicator;            // battery, memory, store, card, storage
+    Part indicator; // battery, memory, store, card, storage
     Part brightness;
     IconTheme theme;
 };
@@ -81,14 +81,28 @@ constexpr std::uint32_t kKeyRgb = 0x01FF01;
 const Design kDesigns[] = {
     {
         // Light glass on a light Today theme: navy texts, blue glass icons.
-        "aqua.skin.ini", "aqua-", false, u"Aqua", u"Garbwise", u"https://example.org/garbwise/skins",
-        {2, 2, 2, 2}, RGB(16, 52, 110), RGB(40, 44, 56), RGB(16, 52, 110), RGB(40, 44, 56),
+        "aqua.skin.ini",
+        "aqua-",
+        false,
+        u"Aqua",
+        u"Garbwise",
+        u"https://example.org/garbwise/skins",
+        {2, 2, 2, 2},
+        RGB(16, 52, 110),
+        RGB(40, 44, 56),
+        RGB(16, 52, 110),
+        RGB(40, 44, 56),
         {RGB(255, 196, 190), RGB(250, 112, 104), RGB(208, 28, 24), RGB(250, 92, 80), RGB(116, 0, 0)},
         {RGB(255, 250, 204), RGB(255, 226, 112), RGB(226, 166, 0), RGB(255, 214, 72), RGB(128, 88, 0)},
         {RGB(214, 255, 208), RGB(128, 228, 118), RGB(28, 156, 40), RGB(108, 218, 88), RGB(0, 86, 12)},
         {RGB(250, 250, 250), RGB(226, 228, 232), RGB(168, 174, 182), RGB(214, 218, 222), RGB(98, 104, 112)},
         {RGB(220, 240, 255), RGB(140, 200, 255), RGB(20, 108, 208), RGB(90, 170, 250), RGB(10, 50, 120)},
-        true, 10, 25, true, true, true,
+        true,
+        10,
+        25,
+        true,
+        true,
+        true,
         {{40, 19, 344, 33}, {348, 14, 460, 36}, {40, 0, 140, 18}, 0, 2},
         {{40, 18, 344, 36}, {348, 14, 460, 36}, {40, 0, 140, 18}, 0, 2},
         {C(20, 60, 120), C(150, 205, 255), C(30, 105, 200), C(225, 240, 255), C(80, 210, 110), C(255, 205, 50),
@@ -96,14 +110,28 @@ const Design kDesigns[] = {
     },
     {
         // Flat and crisp, one row per item; keyed GIF icons as older plug-in skins have them.
-        "classic.skin.ini", "classic-", true, u"Classic", u"Garbwise", u"https://example.org/garbwise/skins",
-        {0, 0, 0, 0}, RGB(0, 0, 0), RGB(0, 0, 128), RGB(0, 0, 0), RGB(0, 0, 128),
+        "classic.skin.ini",
+        "classic-",
+        true,
+        u"Classic",
+        u"Garbwise",
+        u"https://example.org/garbwise/skins",
+        {0, 0, 0, 0},
+        RGB(0, 0, 0),
+        RGB(0, 0, 128),
+        RGB(0, 0, 0),
+        RGB(0, 0, 128),
         {RGB(255, 128, 128), RGB(240, 64, 64), RGB(200, 0, 0), RGB(232, 40, 40), RGB(0, 0, 0)},
         {RGB(255, 255, 168), RGB(255, 232, 64), RGB(220, 180, 0), RGB(244, 208, 32), RGB(0, 0, 0)},
         {RGB(168, 255, 168), RGB(64, 220, 64), RGB(0, 150, 0), RGB(40, 190, 40), RGB(0, 0, 0)},
         {RGB(255, 255, 255), RGB(236, 236, 236), RGB(204, 204, 204), RGB(228, 228, 228), RGB(64, 64, 64)},
         {RGB(255, 255, 255), RGB(220, 220, 255), RGB(60, 60, 200), RGB(120, 120, 240), RGB(0, 0, 64)},
-        true, 10, 25, true, false, true,
+        true,
+        10,
+        25,
+        true,
+        false,
+        true,
         {{136, 11, 340, 25}, {344, 8, 460, 28}, {36, 8, 132, 28}, 0, 2},
         {{136, 8, 340, 28}, {344, 8, 460, 28}, {36, 8, 132, 28}, 0, 2},
         {C(40, 40, 40), C(250, 250, 240), C(250, 250, 240), C(200, 200, 190), C(40, 160, 60), C(250, 200, 0),
@@ -111,14 +139,28 @@ const Design kDesigns[] = {
     },
     {
         // Dark glass with amber details; each bar takes the one colour of its zone.
-        "dark/carbon.skin.ini", "", false, u"Carbon", u"Garbwise", u"https://example.org/garbwise/skins",
-        {4, 2, 4, 2}, RGB(24, 24, 28), RGB(168, 68, 0), RGB(24, 24, 28), RGB(168, 68, 0),
+        "dark/carbon.skin.ini",
+        "",
+        false,
+        u"Carbon",
+        u"Garbwise",
+        u"https://example.org/garbwise/skins",
+        {4, 2, 4, 2},
+        RGB(24, 24, 28),
+        RGB(168, 68, 0),
+        RGB(24, 24, 28),
+        RGB(168, 68, 0),
         {RGB(255, 150, 130), RGB(220, 70, 50), RGB(150, 20, 10), RGB(200, 50, 30), RGB(40, 5, 0)},
         {RGB(255, 230, 150), RGB(240, 170, 40), RGB(170, 100, 0), RGB(225, 145, 20), RGB(50, 30, 0)},
         {RGB(190, 240, 170), RGB(110, 200, 80), RGB(40, 120, 20), RGB(90, 170, 50), RGB(10, 40, 5)},
         {RGB(140, 142, 150), RGB(90, 92, 100), RGB(45, 47, 52), RGB(75, 77, 85), RGB(10, 10, 12)},
         {RGB(255, 220, 170), RGB(255, 160, 60), RGB(200, 90, 0), RGB(255, 140, 30), RGB(60, 25, 0)},
-        false, 15, 35, true, true, false,
+        false,
+        15,
+        35,
+        true,
+        true,
+        false,
         {{40, 20, 460, 36}, {340, 0, 460, 18}, {40, 0, 160, 18}, 0, 4},
         {{40, 18, 460, 36}, {340, 0, 460, 18}, {40, 0, 160, 18}, 0, 4},
         {C(15, 15, 18), C(100, 102, 110), C(40, 42, 48), C(160, 162, 170), C(255, 140, 30), C(255, 140, 30),

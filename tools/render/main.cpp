@@ -53,8 +53,7 @@ cannot be drawn or written, 2 for a wrong command line.
 
 int UsageError(const std::string& message)
 {
-    std::fprintf(stderr, "garbwise-render: %s\nTry 'garbwise-render --help' for more information.\n",
-                 message.c_str());
+    std::fprintf(stderr, "garbwise-render: %s\nTry 'garbwise-render --help' for more information.\n", message.c_str());
     return 2;
 }
 
@@ -198,7 +197,7 @@ int main(int argc, char** argv)
                      "drawn with the editor's defaults\n",
                      files[0].c_str());
 
-    const tools::Picture picture = sheet        ? tools::RenderSheet(skin.get(), request)
+    const tools::Picture picture = sheet       ? tools::RenderSheet(skin.get(), request)
                                    : kind >= 0 ? tools::RenderItem(skin.get(), kind, request)
                                                : tools::RenderStack(skin.get(), request);
     if (!picture.error.empty())

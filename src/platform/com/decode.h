@@ -12,9 +12,9 @@
 
 namespace imaging {
 
-inline constexpr int kMaxSide = 4096;                       // pixels, each way
-inline constexpr std::size_t kMaxPixelBytes = 64u << 20;    // decoded, at 4 bytes a pixel
-inline constexpr std::size_t kMaxFileBytes = 65u << 20;     // an uncompressed picture at the limit fits
+inline constexpr int kMaxSide = 4096;                    // pixels, each way
+inline constexpr std::size_t kMaxPixelBytes = 64u << 20; // decoded, at 4 bytes a pixel
+inline constexpr std::size_t kMaxFileBytes = 65u << 20;  // an uncompressed picture at the limit fits
 
 struct Picture {
     int width = 0;

@@ -91,7 +91,8 @@ public:
         if (width < 0 || height < 0)
             return E_INVALIDARG;
         const long long firstRow = std::max<long long>(0, -static_cast<long long>(destination->top));
-        const long long endRow = std::min<long long>(height, surface->height - static_cast<long long>(destination->top));
+        const long long endRow =
+            std::min<long long>(height, surface->height - static_cast<long long>(destination->top));
         const long long firstColumn = std::max<long long>(0, -static_cast<long long>(destination->left));
         const long long endColumn =
             std::min<long long>(width, surface->width - static_cast<long long>(destination->left));
@@ -99,8 +100,8 @@ public:
             const std::size_t sy = static_cast<std::size_t>(row * picture_.height / height);
             for (long long column = firstColumn; column < endColumn; ++column) {
                 const std::size_t sx = static_cast<std::size_t>(column * picture_.width / width);
-                std::uint32_t& target = surface->At(static_cast<int>(destination->left + column),
-                                                    static_cast<int>(destination->top + row));
+                std::uint32_t& target =
+                    surface->At(static_cast<int>(destination->left + column), static_cast<int>(destination->top + row));
                 target = gdi::BlendPixel(target, picture_.pixels[sy * picture_.width + sx]);
                 if (surface->monochrome)
                     target = gdi::raster::PixelFor(*surface, gdi::ColorFromPixel(target));

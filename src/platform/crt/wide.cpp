@@ -94,7 +94,10 @@ const WCHAR* wcsstr(const WCHAR* text, const WCHAR* part)
     return nullptr;
 }
 
-WCHAR* wcsstr(WCHAR* text, const WCHAR* part) { return const_cast<WCHAR*>(wcsstr(const_cast<const WCHAR*>(text), part)); }
+WCHAR* wcsstr(WCHAR* text, const WCHAR* part)
+{
+    return const_cast<WCHAR*>(wcsstr(const_cast<const WCHAR*>(text), part));
+}
 
 const WCHAR* wcschr(const WCHAR* text, WCHAR unit)
 {
@@ -419,7 +422,10 @@ int swprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, ...)
 
 namespace wide {
 
-std::string ToUtf8(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toStdString(); }
+std::string ToUtf8(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+}
 
 std::string ToUtf8(const WCHAR* text) { return text ? ToUtf8(std::u16string_view(text)) : std::string(); }
 

@@ -265,10 +265,7 @@ Font* FontOf(HGDIOBJ handle)
     return object && object->kind == ObjectKind::Font ? static_cast<Font*>(object) : nullptr;
 }
 
-Font* CurrentFont(const DeviceContext& dc)
-{
-    return dc.font ? dc.font : static_cast<Font*>(StockSystemFont());
-}
+Font* CurrentFont(const DeviceContext& dc) { return dc.font ? dc.font : static_cast<Font*>(StockSystemFont()); }
 
 LOGFONTW SystemLogFont()
 {

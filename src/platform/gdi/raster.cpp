@@ -77,9 +77,9 @@ void CopyStretch(Surface& destination, int x, int y, int width, int height, cons
     const Axis rows = MapAxis(y, height, destination.height, sy, sourceHeight, source.height);
     if (columns.destination.empty())
         return;
-    const bool oneColumn = columns.source.front() >= 0 &&
-                           std::all_of(columns.source.begin(), columns.source.end(),
-                                       [&](int c) { return c == columns.source.front(); });
+    const bool oneColumn =
+        columns.source.front() >= 0 &&
+        std::all_of(columns.source.begin(), columns.source.end(), [&](int c) { return c == columns.source.front(); });
     const auto [low, high] = std::minmax(columns.destination.front(), columns.destination.back());
     for (std::size_t j = 0; j < rows.destination.size(); ++j) {
         if (rows.source[j] < 0)
@@ -155,8 +155,8 @@ void PatternSpan(Surface& surface, int x0, int x1, int y, const Surface& pattern
     }
 }
 
-void Copy(Surface& destination, int x, int y, int width, int height, const Surface& source, int sx, int sy,
-          Rop rop, const PixelMap& map)
+void Copy(Surface& destination, int x, int y, int width, int height, const Surface& source, int sx, int sy, Rop rop,
+          const PixelMap& map)
 {
     if (&destination == &source) {
         const Surface copy = source;

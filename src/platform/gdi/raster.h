@@ -73,8 +73,8 @@ void PatternSpan(Surface& surface, int x0, int x1, int y, const Surface& pattern
 
 // A width x height block from (sx, sy) of source to (x, y). Source and destination may be the
 // same surface; overlapping blocks copy as if through a temporary.
-void Copy(Surface& destination, int x, int y, int width, int height, const Surface& source, int sx, int sy,
-          Rop rop, const PixelMap& map);
+void Copy(Surface& destination, int x, int y, int width, int height, const Surface& source, int sx, int sy, Rop rop,
+          const PixelMap& map);
 
 // Nearest-pixel stretch. A negative width (or height) runs from x (or y) to the left (or up):
 // destination column x - i for i = 0 .. |width| - 1, and likewise for the source, so opposite

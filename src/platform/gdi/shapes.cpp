@@ -28,7 +28,7 @@ struct Stroke {
     Surface* surface = nullptr;
     bool dashed = false;
     std::uint32_t pixel = 0;
-    bool opaqueGaps = false;   // dashed pen with background mode OPAQUE
+    bool opaqueGaps = false; // dashed pen with background mode OPAQUE
     std::uint32_t gapPixel = 0;
 
     // Draws point k of a dashed run (or any point of a solid one).
@@ -189,11 +189,12 @@ void RoundedShape(const DeviceContext& dc, const Stroke* stroke, const Brush* br
     ew = std::clamp(ew, 1, std::min(width, kMaxEllipse));
     eh = std::clamp(eh, 1, std::min(height, kMaxEllipse));
     const std::vector<Run> corner = EllipseRows(ew, eh);
-    const int topRows = (eh + 1) / 2;      // rows of the upper corners
+    const int topRows = (eh + 1) / 2;         // rows of the upper corners
     const int bottomStart = height - topRows; // first row of the lower corners
     const Surface& surface = *dc.surface;
     const int firstRow = static_cast<int>(std::max<std::int64_t>(0, -static_cast<std::int64_t>(y0)));
-    const int lastRow = static_cast<int>(std::min<std::int64_t>(height, static_cast<std::int64_t>(surface.height) - y0));
+    const int lastRow =
+        static_cast<int>(std::min<std::int64_t>(height, static_cast<std::int64_t>(surface.height) - y0));
     for (int row = firstRow; row < lastRow; ++row) {
         Run run{0, 0}; // a straight side between the corners
         if (row < topRows)
@@ -219,8 +220,8 @@ void RoundedShape(const DeviceContext& dc, const Stroke* stroke, const Brush* br
         } else {
             raster::SolidSpan(*dc.surface, clampX(left), clampX(static_cast<std::int64_t>(x0) + run.last + 1), y,
                               stroke->pixel);
-            raster::SolidSpan(*dc.surface, clampX(static_cast<std::int64_t>(x0) + width - 1 - run.last), clampX(right + 1),
-                              y, stroke->pixel);
+            raster::SolidSpan(*dc.surface, clampX(static_cast<std::int64_t>(x0) + width - 1 - run.last),
+                              clampX(right + 1), y, stroke->pixel);
         }
     }
 }

@@ -99,18 +99,18 @@ int GetFontObject(Object* font, int size, void* out);
 
 // The state of one device context. Text code reads surface, font, textColor, bkMode, bkColor.
 struct DeviceContext {
-    Surface* surface = nullptr;   // what the DC draws on: its selected bitmap's, or a window's
-    Bitmap* bitmap = nullptr;     // the selected bitmap of a memory DC, null for a surface DC
+    Surface* surface = nullptr;      // what the DC draws on: its selected bitmap's, or a window's
+    Bitmap* bitmap = nullptr;        // the selected bitmap of a memory DC, null for a surface DC
     Bitmap* defaultBitmap = nullptr; // the 1x1 monochrome bitmap a new memory DC starts with
     bool ownsSurface = false;
     Pen* pen = nullptr;
     Brush* brush = nullptr;
     Font* font = nullptr;
-    COLORREF textColor = 0;       // black
-    int bkMode = 2;               // OPAQUE
-    COLORREF bkColor = 0xFFFFFF;  // white
+    COLORREF textColor = 0;      // black
+    int bkMode = 2;              // OPAQUE
+    COLORREF bkColor = 0xFFFFFF; // white
     POINT brushOrigin{0, 0};
-    POINT position{0, 0};         // current position of MoveToEx / LineTo
+    POINT position{0, 0}; // current position of MoveToEx / LineTo
 };
 // The live device context behind a handle, or null.
 DeviceContext* ContextOf(HDC dc);

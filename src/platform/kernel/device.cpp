@@ -48,11 +48,24 @@ bool ParseNumber(std::string_view text, bool sized, std::uint64_t* out)
     std::uint64_t multiplier = 1;
     if (sized && !text.empty()) {
         switch (text.back()) {
-        case 'k': case 'K': multiplier = 1ull << 10; break;
-        case 'm': case 'M': multiplier = 1ull << 20; break;
-        case 'g': case 'G': multiplier = 1ull << 30; break;
-        case 't': case 'T': multiplier = 1ull << 40; break;
-        default: break;
+        case 'k':
+        case 'K':
+            multiplier = 1ull << 10;
+            break;
+        case 'm':
+        case 'M':
+            multiplier = 1ull << 20;
+            break;
+        case 'g':
+        case 'G':
+            multiplier = 1ull << 30;
+            break;
+        case 't':
+        case 'T':
+            multiplier = 1ull << 40;
+            break;
+        default:
+            break;
         }
         if (multiplier != 1)
             text = Trim(text.substr(0, text.size() - 1));
@@ -97,7 +110,8 @@ struct PendingAmount {
 
 namespace kernel {
 
-template <typename Change> void SimulatedDevice::Modify(Change change)
+template <typename Change>
+void SimulatedDevice::Modify(Change change)
 {
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -199,9 +213,8 @@ std::optional<SimulatedCard> SimulatedDevice::CardFor(std::u16string_view path) 
     std::size_t bestLength = 0;
     for (const auto& [cardPath, card] : state_.cards) {
         std::u16string key = CardKey(cardPath);
-        bool holds = wanted == key ||
-                     (wanted.size() > key.size() && wanted.compare(0, key.size(), key) == 0 &&
-                      (key.back() == u'\\' || wanted[key.size()] == u'\\'));
+        bool holds = wanted == key || (wanted.size() > key.size() && wanted.compare(0, key.size(), key) == 0 &&
+                                       (key.back() == u'\\' || wanted[key.size()] == u'\\'));
         if (holds && (!best || key.size() > bestLength)) {
             best = card;
             bestLength = key.size();
@@ -401,8 +414,7 @@ bool SimulatedDevice::ApplyProfile(std::string_view text, std::vector<std::strin
         }
     }
 
-    auto finishAmount = [&](const PendingAmount& pending, const char* name,
-                            std::optional<SimulatedAmount>* field) {
+    auto finishAmount = [&](const PendingAmount& pending, const char* name, std::optional<SimulatedAmount>* field) {
         if (!pending.total && !pending.free)
             return;
         if (!pending.total || !pending.free) {

@@ -110,7 +110,8 @@ private:
         BacklightMode backlight = BacklightMode::Host;
         std::vector<std::pair<std::u16string, DWORD>> backlightValues;
     };
-    template <typename Change> void Modify(Change change);
+    template <typename Change>
+    void Modify(Change change);
     void Notify();
 
     mutable std::mutex lock_;

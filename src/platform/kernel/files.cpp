@@ -122,8 +122,8 @@ DWORD OpenError(const std::string& host, int error)
 
 } // namespace
 
-HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*shareMode*/, SECURITY_ATTRIBUTES* /*security*/,
-                   DWORD creation, DWORD /*flags*/, HANDLE /*templateFile*/)
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*shareMode*/, SECURITY_ATTRIBUTES* /*security*/, DWORD creation,
+                   DWORD /*flags*/, HANDLE /*templateFile*/)
 {
     if (!path || !*path) {
         SetLastError(ERROR_PATH_NOT_FOUND);

@@ -151,10 +151,7 @@ void SetMemInfoPath(const std::string& path)
     memInfoPath = path;
 }
 
-void ClearMemInfoPath()
-{
-    SetMemInfoPath("/proc/meminfo");
-}
+void ClearMemInfoPath() { SetMemInfoPath("/proc/meminfo"); }
 
 } // namespace kernel
 
@@ -175,8 +172,7 @@ void GlobalMemoryStatus(MEMORYSTATUS* status)
     kernel::Figures32 pageFile = kernel::FitFigures(info.swapTotal, info.swapFree);
 
     status->dwLength = sizeof(MEMORYSTATUS);
-    status->dwMemoryLoad =
-        info.total ? static_cast<DWORD>((info.total - info.available) * 100 / info.total) : 0;
+    status->dwMemoryLoad = info.total ? static_cast<DWORD>((info.total - info.available) * 100 / info.total) : 0;
     status->dwTotalPhys = physical.total;
     status->dwAvailPhys = physical.free;
     status->dwTotalPageFile = pageFile.total;

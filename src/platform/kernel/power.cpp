@@ -84,10 +84,7 @@ void SetPowerSupplyRoot(const std::string& folder)
     supplyRoot = folder;
 }
 
-void ClearPowerSupplyRoot()
-{
-    SetPowerSupplyRoot("/sys/class/power_supply");
-}
+void ClearPowerSupplyRoot() { SetPowerSupplyRoot("/sys/class/power_supply"); }
 
 SYSTEM_POWER_STATUS_EX HostPowerStatus()
 {
@@ -128,8 +125,8 @@ SYSTEM_POWER_STATUS_EX HostPowerStatus()
             std::optional<long long> capacity = ReadNumber(supply, "capacity");
             if (!capacity)
                 continue;
-            double weight = static_cast<double>(ReadNumber(supply, "energy_full")
-                                                    .value_or(ReadNumber(supply, "charge_full").value_or(0)));
+            double weight = static_cast<double>(
+                ReadNumber(supply, "energy_full").value_or(ReadNumber(supply, "charge_full").value_or(0)));
             int percent = static_cast<int>(std::clamp<long long>(*capacity, 0, 100));
             batteries.push_back({percent, ReadAttribute(supply, "status").value_or("Unknown"), weight});
         }

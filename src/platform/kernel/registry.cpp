@@ -88,8 +88,8 @@ std::shared_ptr<const kernel::RegistryTree> FileTree()
         return empty;
     }
     if (cache.tree && cache.present && cache.path == path && cache.device == info.st_dev &&
-        cache.inode == info.st_ino && cache.size == info.st_size &&
-        cache.modified.tv_sec == info.st_mtim.tv_sec && cache.modified.tv_nsec == info.st_mtim.tv_nsec) {
+        cache.inode == info.st_ino && cache.size == info.st_size && cache.modified.tv_sec == info.st_mtim.tv_sec &&
+        cache.modified.tv_nsec == info.st_mtim.tv_nsec) {
         close(fd);
         return cache.tree;
     }

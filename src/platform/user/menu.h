@@ -26,9 +26,9 @@ namespace user {
 
 struct MenuItem {
     UINT flags = MF_STRING;
-    UINT_PTR id = 0;          // command identifier; 0 for separators and popups
-    std::u16string text;      // empty for separators
-    HMENU submenu = nullptr;  // the popup shown by this item (MF_POPUP), owned by the menu
+    UINT_PTR id = 0;         // command identifier; 0 for separators and popups
+    std::u16string text;     // empty for separators
+    HMENU submenu = nullptr; // the popup shown by this item (MF_POPUP), owned by the menu
 };
 
 // The items of a menu in the order they were appended; null for a handle that names no menu.

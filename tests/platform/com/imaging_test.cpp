@@ -90,8 +90,11 @@ TEST_F(ImagingTest, DecodesTheDeviceFormats)
     struct Case {
         const char* file;
         UINT width, height;
-    } cases[] = {{"icons/alpha.png", 4, 1},     {"icons/grey_5x4.jpg", 5, 4}, {"icons/keyed.gif", 3, 1},
-                 {"icons/blue_3x2.bmp", 3, 2}, {"icons/wide_4096x1.png", 4096, 1}};
+    } cases[] = {{"icons/alpha.png", 4, 1},
+                 {"icons/grey_5x4.jpg", 5, 4},
+                 {"icons/keyed.gif", 3, 1},
+                 {"icons/blue_3x2.bmp", 3, 2},
+                 {"icons/wide_4096x1.png", 4096, 1}};
     testsupport::ScratchDir scratch;
     for (const Case& c : cases) {
         for (const std::filesystem::path& path : {InputPath(c.file), scratch / "renamed.txt"}) {

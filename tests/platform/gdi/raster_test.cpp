@@ -18,7 +18,10 @@ constexpr COLORREF kGround = RGB(0x12, 0x34, 0x56);
 
 // A colour surface filled with the background, with a DC on it.
 struct Canvas {
-    Canvas(int width, int height) : surface(width, height, false, gdi::PixelFromColor(kGround)), dc(gdi::MakeSurfaceDC(&surface)) {}
+    Canvas(int width, int height)
+        : surface(width, height, false, gdi::PixelFromColor(kGround)), dc(gdi::MakeSurfaceDC(&surface))
+    {
+    }
     ~Canvas() { DeleteDC(dc); }
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -31,13 +34,27 @@ struct Canvas {
             std::string row;
             for (int x = 0; x < surface.width; ++x) {
                 switch (gdi::ColorFromPixel(surface.At(x, y))) {
-                case kGround: row += '.'; break;
-                case kRed: row += 'R'; break;
-                case kBlue: row += 'B'; break;
-                case kGreen: row += 'G'; break;
-                case kBlack: row += 'K'; break;
-                case kWhite: row += 'W'; break;
-                default: row += '?'; break;
+                case kGround:
+                    row += '.';
+                    break;
+                case kRed:
+                    row += 'R';
+                    break;
+                case kBlue:
+                    row += 'B';
+                    break;
+                case kGreen:
+                    row += 'G';
+                    break;
+                case kBlack:
+                    row += 'K';
+                    break;
+                case kWhite:
+                    row += 'W';
+                    break;
+                default:
+                    row += '?';
+                    break;
                 }
             }
             rows.push_back(row);
@@ -86,25 +103,75 @@ struct ShapeCase {
 TEST(GdiShapes, RectanglesAndRoundedRectangles)
 {
     const ShapeCase cases[] = {
-        {"rectangle excludes right and bottom", false, false, {1, 1, 5, 4}, 0, 0,
+        {"rectangle excludes right and bottom",
+         false,
+         false,
+         {1, 1, 5, 4},
+         0,
+         0,
          {"......", ".RRRR.", ".RBBR.", ".RRRR.", "......"}},
-        {"null pen draws one pixel smaller", true, false, {1, 1, 5, 4}, 0, 0,
+        {"null pen draws one pixel smaller",
+         true,
+         false,
+         {1, 1, 5, 4},
+         0,
+         0,
          {"......", ".BBB..", ".BBB..", "......", "......"}},
-        {"edges given right to left are put in order", false, false, {5, 4, 1, 1}, 0, 0,
+        {"edges given right to left are put in order",
+         false,
+         false,
+         {5, 4, 1, 1},
+         0,
+         0,
          {"......", ".RRRR.", ".RBBR.", ".RRRR.", "......"}},
-        {"one pixel wide rectangle is its outline", false, false, {2, 1, 3, 4}, 0, 0,
+        {"one pixel wide rectangle is its outline",
+         false,
+         false,
+         {2, 1, 3, 4},
+         0,
+         0,
          {"......", "..R...", "..R...", "..R...", "......"}},
-        {"empty rectangle draws nothing", false, false, {2, 1, 2, 4}, 0, 0,
+        {"empty rectangle draws nothing",
+         false,
+         false,
+         {2, 1, 2, 4},
+         0,
+         0,
          {"......", "......", "......", "......", "......"}},
-        {"round rectangle with no ellipse has square corners", false, true, {1, 1, 5, 4}, 0, 0,
+        {"round rectangle with no ellipse has square corners",
+         false,
+         true,
+         {1, 1, 5, 4},
+         0,
+         0,
          {"......", ".RRRR.", ".RBBR.", ".RRRR.", "......"}},
-        {"single pixel round rectangle", false, true, {2, 2, 3, 3}, 4, 4,
+        {"single pixel round rectangle",
+         false,
+         true,
+         {2, 2, 3, 3},
+         4,
+         4,
          {"......", "......", "..R...", "......", "......"}},
-        {"one row round rectangle", false, true, {1, 2, 5, 3}, 4, 4,
+        {"one row round rectangle",
+         false,
+         true,
+         {1, 2, 5, 3},
+         4,
+         4,
          {"......", "......", ".RRRR.", "......", "......"}},
-        {"odd 5x3 with 3x3 corners", false, true, {0, 1, 5, 4}, 3, 3,
+        {"odd 5x3 with 3x3 corners",
+         false,
+         true,
+         {0, 1, 5, 4},
+         3,
+         3,
          {"......", ".RRR..", "RBBBR.", ".RRR..", "......"}},
-        {"null pen round rectangle 2x2 is a single pixel", true, true, {1, 1, 3, 3}, 2, 2,
+        {"null pen round rectangle 2x2 is a single pixel",
+         true,
+         true,
+         {1, 1, 3, 3},
+         2,
+         2,
          {"......", ".B....", "......", "......", "......"}},
     };
     for (const ShapeCase& c : cases) {
@@ -197,8 +264,8 @@ TEST(GdiLines, DashedRectangleRunsTheDashRoundItsCorners)
     SelectObject(canvas.dc, oldPen);
     SelectObject(canvas.dc, oldBrush);
     DeleteObject(dash);
-    EXPECT_EQ(canvas.Picture(), (Picture{"RRRRRRRRRRRR", "R..........R", "R..........R", "R..........R",
-                                         "RRR......RRR"}));
+    EXPECT_EQ(canvas.Picture(),
+              (Picture{"RRRRRRRRRRRR", "R..........R", "R..........R", "R..........R", "RRR......RRR"}));
 }
 
 TEST(GdiLines, NullPenOnlyMoves)
@@ -219,8 +286,8 @@ TEST(GdiBrushes, MonochromePatternTakesTextAndBackgroundColours)
     HBRUSH brush = CreatePatternBrush(pattern);
     DeleteObject(pattern);
     Canvas canvas(6, 2);
-    SetTextColor(canvas.dc, kRed);  // bit 0
-    SetBkColor(canvas.dc, kGreen);  // bit 1
+    SetTextColor(canvas.dc, kRed); // bit 0
+    SetBkColor(canvas.dc, kGreen); // bit 1
     SetBrushOrgEx(canvas.dc, 1, 0, nullptr);
     const RECT r{0, 0, 6, 2};
     FillRect(canvas.dc, &r, brush);
@@ -382,7 +449,7 @@ TEST(GdiObjects, SelectionAndDeletionFollowTheDeviceRules)
 
     HGDIOBJ original = SelectObject(first, bitmap);
     EXPECT_NE(original, nullptr);
-    EXPECT_EQ(SelectObject(second, bitmap), nullptr);   // one DC at a time
+    EXPECT_EQ(SelectObject(second, bitmap), nullptr);    // one DC at a time
     EXPECT_EQ(SelectObject(canvas.dc, bitmap), nullptr); // only memory DCs take bitmaps
     EXPECT_FALSE(DeleteObject(bitmap));                  // still selected
     SelectObject(first, original);

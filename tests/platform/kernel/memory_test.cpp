@@ -51,7 +51,7 @@ TEST(FitFigures, ScalesOnlyBeyondThirtyTwoBits)
     } cases[] = {
         {64 * kMB, 16 * kMB, 64 * kMB, 16 * kMB},
         {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
-        {16 * kGB, 8 * kGB, 0xFFFFFFFFu, 0x7FFFFFFFu},   // half stays half
+        {16 * kGB, 8 * kGB, 0xFFFFFFFFu, 0x7FFFFFFFu}, // half stays half
         {16 * kGB, 0, 0xFFFFFFFFu, 0},
         {16 * kGB, 16 * kGB, 0xFFFFFFFFu, 0xFFFFFFFFu},
         {1ull << 62, 1ull << 60, 0xFFFFFFFFu, 0x3FFFFFFFu}, // no overflow in the scaling
@@ -117,12 +117,8 @@ TEST_F(MemoryTest, SimulatedMemoryStoreAndCards)
         const char16_t* path;
         bool found;
     } cases[] = {
-        {u"\\Storage Card", true},
-        {u"\\storage card\\", true},
-        {u"\\STORAGE CARD\\Music\\a", true},
-        {u"/Storage Card/Music", true},
-        {u"\\Storage Cards", false},
-        {u"\\Storage", false},
+        {u"\\Storage Card", true},      {u"\\storage card\\", true}, {u"\\STORAGE CARD\\Music\\a", true},
+        {u"/Storage Card/Music", true}, {u"\\Storage Cards", false}, {u"\\Storage", false},
     };
     for (const Case& c : cases) {
         free.QuadPart = total.QuadPart = 0;

@@ -51,20 +51,19 @@ const char16_t kBacklight[] = u"HKEY_CURRENT_USER\\ControlPanel\\Backlight";
 
 TEST(RegistryParse, ValuesOfEveryKind)
 {
-    std::string text = std::string(kHeader) +
-                       "\r\n\r\n"
-                       "; exported from the device\r\n"
-                       "[HKEY_CURRENT_USER\\ControlPanel\\Backlight]\r\n"
-                       "\"BrightNess\"=dword:0000000a\r\n"
-                       "\"ACBrightNess\" = dword:FFFFFFFF\r\n"
-                       "@=\"default \\\"quoted\\\" C:\\\\path\"\r\n"
-                       "\"Blob\"=hex:01,02,ff\r\n"
-                       "\"Long\"=hex(2):41,00,\\\r\n"
-                       "  42,00,00,00\r\n"
-                       "\"Empty\"=\"\"\r\n"
-                       "\r\n"
-                       "[HKEY_LOCAL_MACHINE\\Other]\r\n"
-                       "\"x\"=dword:1\r\n";
+    std::string text = std::string(kHeader) + "\r\n\r\n"
+                                              "; exported from the device\r\n"
+                                              "[HKEY_CURRENT_USER\\ControlPanel\\Backlight]\r\n"
+                                              "\"BrightNess\"=dword:0000000a\r\n"
+                                              "\"ACBrightNess\" = dword:FFFFFFFF\r\n"
+                                              "@=\"default \\\"quoted\\\" C:\\\\path\"\r\n"
+                                              "\"Blob\"=hex:01,02,ff\r\n"
+                                              "\"Long\"=hex(2):41,00,\\\r\n"
+                                              "  42,00,00,00\r\n"
+                                              "\"Empty\"=\"\"\r\n"
+                                              "\r\n"
+                                              "[HKEY_LOCAL_MACHINE\\Other]\r\n"
+                                              "\"x\"=dword:1\r\n";
     kernel::RegistryTree tree = kernel::ParseRegistryText(Bytes(text));
     EXPECT_EQ(Dword(tree, kBacklight, u"BrightNess"), 10u);
     EXPECT_EQ(Dword(tree, kBacklight, u"ACBrightNess"), 0xFFFFFFFFu);
@@ -109,8 +108,8 @@ TEST(RegistryParse, EncodingsAndLineEnds)
     withBom.insert(withBom.end(), utf8Bom.begin(), utf8Bom.end());
     std::vector<std::uint8_t> oddByte = testsupport::Utf16Bytes(header + body);
     oddByte.push_back(0x41);
-    std::vector<std::uint8_t> latin1 =
-        Bytes("REGEDIT4\n[HKEY_CURRENT_USER\\K\xe9y]\n\"N\xe4me\"=\"\xfc" "ber \xe2\x82\xac\"\n");
+    std::vector<std::uint8_t> latin1 = Bytes("REGEDIT4\n[HKEY_CURRENT_USER\\K\xe9y]\n\"N\xe4me\"=\"\xfc"
+                                             "ber \xe2\x82\xac\"\n");
 
     struct Case {
         const char* what;
@@ -120,7 +119,8 @@ TEST(RegistryParse, EncodingsAndLineEnds)
         {"UTF-16LE without a mark", testsupport::Utf16Bytes(header + body, false)},
         {"UTF-16LE with an odd last byte", oddByte},
         {"UTF-8, LF", utf8(replaceEnds(header + body, u"\n"))},
-        {"UTF-8 with its mark, CR alone", [&] {
+        {"UTF-8 with its mark, CR alone",
+         [&] {
              std::vector<std::uint8_t> b = {0xEF, 0xBB, 0xBF};
              auto rest = utf8(replaceEnds(header + body, u"\r"));
              b.insert(b.end(), rest.begin(), rest.end());
@@ -139,7 +139,7 @@ TEST(RegistryParse, DamagedFilesReadAsFarAsSound)
 {
     struct Case {
         const char* what;
-        std::string lines;   // after the header and [HKEY_CURRENT_USER\K] with "good"=dword:1
+        std::string lines;      // after the header and [HKEY_CURRENT_USER\K] with "good"=dword:1
         const char16_t* absent; // a value that must not be there (null: none)
     } cases[] = {
         {"truncated dword", "\"a\"=dwo", u"a"},
@@ -348,7 +348,7 @@ TEST_F(RegistryTest, SimulatedBacklightStandsInForTheFile)
     device.SetBacklightValue(u"ACBrightNess", 17);
     EXPECT_EQ(Query(u"ControlPanel\\Backlight", u"ACBrightNess"), 17u);
     EXPECT_FALSE(Query(u"ControlPanel\\Backlight", u"Other")); // the whole key is simulated
-    EXPECT_EQ(Query(u"ControlPanel\\Owner", u"x"), 4u);         // the rest is the file's
+    EXPECT_EQ(Query(u"ControlPanel\\Owner", u"x"), 4u);        // the rest is the file's
     device.SetBacklightValue(u"", 5);
     EXPECT_EQ(Query(u"ControlPanel\\Backlight", nullptr), 5u);
 

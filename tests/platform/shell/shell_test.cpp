@@ -110,7 +110,7 @@ TEST_F(FileInfoTest, IconsAndDisplayNames)
         bool small;
         int scale;
         int side;
-    } cases[] = {{"Sub", true, 2, 32}, {"b.png", true, 2, 32}, {"pipe", true, 2, 32},
+    } cases[] = {{"Sub", true, 2, 32},  {"b.png", true, 2, 32}, {"pipe", true, 2, 32},
                  {"Sub", false, 2, 64}, {"b.png", true, 1, 16}, {"Sub", true, 1, 16}};
     for (const Case& c : cases) {
         gdi::SetScreenScale(c.scale);
