@@ -86,7 +86,10 @@ void SetPowerSupplyRoot(const std::string& folder)
 
 void ClearPowerSupplyRoot() { SetPowerSupplyRoot("/sys/class/power_supply"); }
 
-SYSTEM_POWER_STATUS_EX HostPowerStatus()
+namespace {
+
+// What every answer holds beyond the three figures the editor reads.
+SYSTEM_POWER_STATUS_EX UnknownPowerStatus()
 {
     SYSTEM_POWER_STATUS_EX status{};
     status.BatteryLifeTime = BATTERY_LIFE_UNKNOWN;
@@ -95,7 +98,14 @@ SYSTEM_POWER_STATUS_EX HostPowerStatus()
     status.BackupBatteryLifePercent = BATTERY_PERCENTAGE_UNKNOWN;
     status.BackupBatteryLifeTime = BATTERY_LIFE_UNKNOWN;
     status.BackupBatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
+    return status;
+}
 
+} // namespace
+
+SYSTEM_POWER_STATUS_EX HostPowerStatus()
+{
+    SYSTEM_POWER_STATUS_EX status = UnknownPowerStatus();
     std::string root = Root();
     std::vector<std::string> supplies;
     if (DIR* folder = opendir(root.c_str())) {
@@ -172,8 +182,11 @@ BOOL GetSystemPowerStatusEx(SYSTEM_POWER_STATUS_EX* status, BOOL /*update*/)
 {
     if (!status)
         return FALSE;
-    *status = kernel::HostPowerStatus();
     kernel::SimulatedDevice& device = kernel::Device();
+    // With charge and power line both simulated (the flag follows the charge unless it is set
+    // too) nothing of the host shows, so the host's supplies are not read at every paint.
+    bool simulated = device.BatteryPercent() && device.AcLineStatus();
+    *status = simulated ? kernel::UnknownPowerStatus() : kernel::HostPowerStatus();
     if (auto percent = device.BatteryPercent()) {
         status->BatteryLifePercent = *percent;
         status->BatteryFlag = *percent <= 100 ? FlagForPercent(*percent) : BATTERY_FLAG_UNKNOWN;
