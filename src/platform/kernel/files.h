@@ -96,6 +96,9 @@ namespace kernel {
 // The device's error code for a host errno value.
 DWORD ErrorFromErrno(int error);
 
+// The user's home folder on the host: $HOME, else the password entry's, else "/".
+std::string HomeFolder();
+
 // Device path to host path: backslashes become slashes.
 std::string HostPath(LPCWSTR path);
 // Host path to device path: slashes become backslashes.

@@ -1,6 +1,5 @@
 #include "platform/kernel/memory.h"
 
-#include <pwd.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -86,18 +85,6 @@ MemInfo ReadMemInfo()
     return info;
 }
 
-std::string HomeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    passwd entry{};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return "/";
-}
-
 struct Space {
     std::uint64_t total;
     std::uint64_t available; // to an unprivileged caller
@@ -123,7 +110,7 @@ bool StoreSpace(Space* space)
         *space = {store->total, store->free, store->free};
         return true;
     }
-    return HostSpace(HomeFolder(), space);
+    return HostSpace(kernel::HomeFolder(), space);
 }
 
 void Put(ULARGE_INTEGER* out, std::uint64_t value)

@@ -2,7 +2,6 @@
 #include "platform/kernel/registry.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "platform/crt/wide.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/files.h"
 
 namespace {
 
@@ -43,18 +43,6 @@ struct Cached {
     std::shared_ptr<const kernel::RegistryTree> tree;
 };
 Cached cache;
-
-std::string HomeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    passwd entry{};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return "/";
-}
 
 std::vector<std::uint8_t> ReadFile(int fd, std::size_t size)
 {
@@ -158,7 +146,7 @@ std::string RegistryFilePath()
     // XDG: a relative XDG_CONFIG_HOME is to be ignored.
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
         return std::string(config) + "/garbwise/registry.reg";
-    return HomeFolder() + "/.config/garbwise/registry.reg";
+    return kernel::HomeFolder() + "/.config/garbwise/registry.reg";
 }
 
 } // namespace kernel
