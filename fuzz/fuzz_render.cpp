@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "common/check.h"
@@ -15,8 +14,6 @@
 #include "skin/vantel_skin.h"
 
 namespace {
-
-constexpr char kSeparator[] = "@@ICON@@";
 
 void CheckPicture(const tools::Picture& picture)
 {
@@ -40,25 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::size_t skinSize = size;
-    const std::uint8_t* icon = nullptr;
-    std::size_t iconSize = 0;
-    const std::size_t separatorSize = sizeof kSeparator - 1;
-    for (std::size_t i = 0; i + separatorSize <= size; ++i) {
-        if (std::memcmp(data + i, kSeparator, separatorSize) == 0) {
-            skinSize = i;
-            icon = data + i + separatorSize;
-            iconSize = size - i - separatorSize;
-            break;
-        }
-    }
-    for (const char* name : {"i.png", "i.gif", "i.bmp", "i.jpg"}) {
-        if (icon)
-            fuzzsupport::WriteInput(name, icon, iconSize);
-        else
-            fuzzsupport::RemoveInput(name);
-    }
-    fuzzsupport::WriteInput("in.skin.ini", data, skinSize);
+    fuzzsupport::WriteSkinWithIcon(data, size);
     const std::string path = fuzzsupport::ScratchFolder() + "in.skin.ini";
 
     const tools::CheckReport report = tools::CheckSkin(path, tools::CheckOptions{});

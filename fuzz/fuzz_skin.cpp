@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,6 @@
 #include "skin/vantel_skin.h"
 
 namespace {
-
-constexpr char kSeparator[] = "@@ICON@@";
 
 std::vector<std::uint8_t> ReadHostFile(const std::string& path)
 {
@@ -79,26 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::size_t skinSize = size;
-    const std::uint8_t* icon = nullptr;
-    std::size_t iconSize = 0;
-    const std::size_t separatorSize = sizeof kSeparator - 1;
-    for (std::size_t i = 0; i + separatorSize <= size; ++i) {
-        if (std::memcmp(data + i, kSeparator, separatorSize) == 0) {
-            skinSize = i;
-            icon = data + i + separatorSize;
-            iconSize = size - i - separatorSize;
-            break;
-        }
-    }
-    for (const char* name : {"i.png", "i.gif", "i.bmp", "i.jpg"}) {
-        if (icon)
-            fuzzsupport::WriteInput(name, icon, iconSize);
-        else
-            fuzzsupport::RemoveInput(name);
-    }
-
-    const std::u16string path = fuzzsupport::WriteInput("in.skin.ini", data, skinSize);
+    const std::u16string path = fuzzsupport::WriteSkinWithIcon(data, size);
     CVantelSkin* skin = Load(path);
     CheckComplete(skin);
     const std::u16string first = fuzzsupport::ScratchDevicePath("first.skin.ini");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -69,6 +70,30 @@ void RemoveInput(const std::string& name)
 {
     std::error_code error;
     std::filesystem::remove(ScratchFolder() + name, error);
+}
+
+std::u16string WriteSkinWithIcon(const std::uint8_t* data, std::size_t size)
+{
+    static constexpr char separator[] = "@@ICON@@";
+    constexpr std::size_t separatorSize = sizeof separator - 1;
+    std::size_t skinSize = size;
+    const std::uint8_t* icon = nullptr;
+    std::size_t iconSize = 0;
+    for (std::size_t i = 0; i + separatorSize <= size; ++i) {
+        if (std::memcmp(data + i, separator, separatorSize) == 0) {
+            skinSize = i;
+            icon = data + i + separatorSize;
+            iconSize = size - i - separatorSize;
+            break;
+        }
+    }
+    for (const char* name : {"i.png", "i.gif", "i.bmp", "i.jpg"}) {
+        if (icon)
+            WriteInput(name, icon, iconSize);
+        else
+            RemoveInput(name);
+    }
+    return WriteInput("in.skin.ini", data, skinSize);
 }
 
 void Fail(const char* what)

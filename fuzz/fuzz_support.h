@@ -24,6 +24,11 @@ std::u16string ScratchDevicePath(const std::string& name);
 // Removes ScratchFolder() + name if it exists.
 void RemoveInput(const std::string& name);
 
+// Splits an input into a skin and, after the separator "@@ICON@@", the bytes of an icon: the
+// skin goes to in.skin.ini, the icon to i.png, i.gif, i.bmp and i.jpg beside it (removed when
+// the input has none). Answers the skin's device path.
+std::u16string WriteSkinWithIcon(const std::uint8_t* data, std::size_t size);
+
 // Stops the run with a message: a property of the reader did not hold.
 [[noreturn]] void Fail(const char* what);
 
