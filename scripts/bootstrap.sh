@@ -17,6 +17,7 @@ packages=(
   fonts-wine fonts-dejavu-core
   xvfb xauth xdotool x11-apps imagemagick
   clang libclang-rt-14-dev
+  help2man desktop-file-utils appstream shared-mime-info libglib2.0-bin dpkg-dev file lintian
 )
 
 install_packages() {
