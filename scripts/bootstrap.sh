@@ -3,6 +3,7 @@
 # runs every test.
 #   bash scripts/bootstrap.sh start   install, build, start on the bundled sample skins
 #   bash scripts/bootstrap.sh test    install, build, run every test
+#   bash scripts/bootstrap.sh package install, build, pack the Debian package (build-package/)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -49,8 +50,15 @@ case "$action" in
     configure_and_build -DGARBWISE_WERROR=ON
     ctest --test-dir "$build" -j "$jobs" --output-on-failure
     ;;
+  package)
+    # A release build of its own, packed as garbwise_<version>_<arch>.deb in that folder.
+    install_packages
+    build=${GARBWISE_BUILD_DIR:-$here/build-package}
+    configure_and_build -DCMAKE_BUILD_TYPE=Release -DGARBWISE_BENCHMARKS=OFF
+    (cd "$build" && cpack -G DEB)
+    ;;
   *)
-    echo "usage: $0 start|test" >&2
+    echo "usage: $0 start|test|package" >&2
     exit 2
     ;;
 esac
