@@ -4,12 +4,13 @@
 #   bash scripts/bootstrap.sh start   install, build, start on the bundled sample skins
 #   bash scripts/bootstrap.sh test    install, build, run every test
 #   bash scripts/bootstrap.sh package install, build, pack the Debian package (build-package/)
+# GARBWISE_JOBS sets the number of parallel build jobs (default: every processor).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 action=${1:-start}
 build=${GARBWISE_BUILD_DIR:-$here/build}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${GARBWISE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 packages=(
   cmake ninja-build g++ pkg-config

@@ -35,7 +35,7 @@ in_root() {
   local root=$1
   shift
   chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    DEBIAN_FRONTEND=noninteractive bash -c "$*"
+    DEBIAN_FRONTEND=noninteractive GARBWISE_JOBS="${GARBWISE_JOBS:-8}" bash -c "$*"
 }
 
 build=$folder/build
