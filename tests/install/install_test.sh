@@ -54,8 +54,9 @@ run_programs() {
     fail "garbwise-check of the installed skins: $(cat "$out/check")"
 
   # The editor finds its language file through the link: without it, it reports
-  # "Invalid file: <folder>english.lang.txt" on standard error.
-  XDG_DATA_HOME=$out/data HOME=$out "$bin/garbwise" >"$out/editor" 2>&1 ||
+  # "Invalid file: <folder>english.lang.txt" on standard error. Until the editor has a window its
+  # start-up ends at once; the time limit turns a start that waits for a window into a failure.
+  XDG_DATA_HOME=$out/data HOME=$out timeout 30 "$bin/garbwise" >"$out/editor" 2>&1 ||
     fail "garbwise ended with status $?"
   [ ! -s "$out/editor" ] || fail "garbwise printed: $(cat "$out/editor")"
   [ -z "$(find "$prefix" -newer "$out/aqua.png" -type f)" ] ||
