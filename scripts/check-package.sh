@@ -51,7 +51,7 @@ deb=$(cd "$build/root/garbwise/build-package" && ls garbwise_*.deb)
 cp "$build/root/garbwise/build-package/$deb" "$install/root/"
 
 echo "== apt-get install ./$deb in $install"
-in_root "$install" "apt-get update -qq && apt-get install -y -qq --no-install-recommends ./$deb 2>&1 | tail -n 3"
+in_root "$install" "cd /root && apt-get update -qq && apt-get install -y -qq --no-install-recommends ./$deb 2>&1 | tail -n 3"
 in_root "$install" 'dpkg -s garbwise | grep -E "^(Status|Version|Depends):"'
 
 echo "== garbwise-render from the PATH"
