@@ -18,3 +18,5 @@ endforeach()
 file(MAKE_DIRECTORY "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/share/lintian/overrides")
 file(COPY_FILE "${CPACK_GARBWISE_SOURCE}/desktop/garbwise.lintian-overrides"
      "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/share/lintian/overrides/garbwise")
+file(CHMOD "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/share/lintian/overrides/garbwise"
+     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
