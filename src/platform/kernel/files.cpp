@@ -486,10 +486,14 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists)
     }
     // The temporary name is new (O_EXCL), in the target's folder so that the last step stays a
     // rename or a link within one file system; 0666 lets the umask decide, as for any new file.
+    // It holds no part of the target's name: a copy cut short by a crash must not look like a
+    // skin to the catalogue, which lists every name holding ".skin.ini".
+    const std::size_t slash = to.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : to.substr(0, slash + 1);
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = to + ".~garbwise" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        temporary = folder + ".~garbwise-copy" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
