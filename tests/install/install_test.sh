@@ -124,6 +124,9 @@ case "$check" in
     need desktop-file-validate
     desktop-file-validate "$source/desktop/$id.desktop" || fail "desktop-file-validate"
     grep -qx 'Exec=garbwise %f' "$source/desktop/$id.desktop" || fail "the entry does not start garbwise %f"
+    # The entry opens the type that the MIME package defines.
+    type=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$source/desktop/$id.xml")
+    grep -qx "MimeType=$type;" "$source/desktop/$id.desktop" || fail "the entry does not open $type"
     ;;
   metainfo)
     need appstreamcli
