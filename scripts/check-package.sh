@@ -65,7 +65,7 @@ in_root "$install" 'ls /usr/share/applications/org.vantel.Garbwise.desktop /usr/
   /usr/share/metainfo/org.vantel.Garbwise.metainfo.xml /usr/share/man/man1/garbwise.1.gz'
 in_root "$install" 'grep "^Exec=" /usr/share/applications/org.vantel.Garbwise.desktop'
 
-echo "== apt-get purge garbwise"
-in_root "$install" 'apt-get purge -y -qq garbwise 2>&1 | tail -n 2'
+echo "== apt-get purge --autoremove garbwise"
+in_root "$install" 'apt-get purge -y -qq --autoremove garbwise 2>&1 | tail -n 2'
 in_root "$install" 'left=$(ls -d /usr/lib/garbwise /usr/bin/garbwise* /usr/share/applications/org.vantel.Garbwise.desktop \
   /usr/share/doc/garbwise 2>/dev/null || true); [ -z "$left" ] && echo "nothing of garbwise is left" || { echo "left: $left"; exit 1; }'
