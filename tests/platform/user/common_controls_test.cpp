@@ -370,6 +370,13 @@ int ByParam(LPARAM a, LPARAM b, LPARAM sortParam) { return sortParam * static_ca
 TEST(ListView, ItemsColumnsRectsSortingAndDeleting)
 {
     Session s;
+    RECT atInit{};
+    s.extra = [&](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
+        // The editor sizes the column from the client width before the dialog is shown.
+        if (message == WM_INITDIALOG)
+            GetClientRect(GetDlgItem(dialog, kList), &atInit);
+        return 0;
+    };
     s.body = [&](HWND dialog) {
         HWND list = GetDlgItem(dialog, kList);
         FillPartList(list);
@@ -406,6 +413,12 @@ TEST(ListView, ItemsColumnsRectsSortingAndDeleting)
         EXPECT_EQ(r0.top, 0);
         EXPECT_EQ(r1.top, r0.bottom);
         EXPECT_EQ(r0.right, client.right - GetSystemMetrics(SM_CXHSCROLL));
+        EXPECT_EQ(atInit.right, client.right);
+        EXPECT_EQ(atInit.bottom, client.bottom);
+        // Inside the one-pixel border.
+        RECT outer{};
+        GetWindowRect(list, &outer);
+        EXPECT_EQ(client.right, outer.right - outer.left - 2);
         EXPECT_EQ(r1.bottom - r1.top, r0.bottom);
         RECT bad{LVIR_BOUNDS, 0, 0, 0};
         EXPECT_FALSE(SendMessageW(list, LVM_GETSUBITEMRECT, 4, reinterpret_cast<LPARAM>(&bad)));

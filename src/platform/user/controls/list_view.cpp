@@ -9,10 +9,12 @@
 // selection mark; a tap on a checkbox toggles its state image between 1 (unchecked) and 2
 // (checked), as Space does for the focused row; NM_CLICK follows when the stylus is lifted.
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
 #include <vector>
@@ -82,7 +84,11 @@ public:
     {
         if (!Control::Create())
             return false;
-        // The client area is the part inside the frame and the scroll bars.
+        // The client area is the part inside the frame and the scroll bars. A hidden scroll
+        // area places its viewport only when it hears of its size, and the owner asks for the
+        // client size before the dialog is shown.
+        QResizeEvent resize(list_->size(), QSize());
+        QApplication::sendEvent(list_, &resize);
         SetWidget(list_, list_->viewport());
         WatchContextGestures(this, list_->viewport());
         Measure();
