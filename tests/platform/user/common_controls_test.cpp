@@ -99,7 +99,8 @@ INT_PTR DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     if (session->onHeard)
         session->onHeard(dialog, h);
     session->heard.push_back(h);
-    return message == WM_NOTIFY ? FALSE : TRUE;
+    // The editor's dialogs answer TRUE for the notifications they take, which refuses nothing.
+    return TRUE;
 }
 
 // The screen shown in an active desktop window, as the device frame shows it, so that the
