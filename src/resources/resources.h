@@ -15,7 +15,9 @@ inline constexpr int kMainDialog = 158;
 inline constexpr int kOkCancelBar = 101;
 inline constexpr int kOkBar = 102;
 
+// The main window's and the edit dialog's resources, and those of the secondary dialogs.
 const ResourceEntry* Table(std::size_t* count);
+const ResourceEntry* SecondaryTable(std::size_t* count);
 // Registers the table for the instance.
 void Register(HINSTANCE instance);
 

@@ -63,6 +63,8 @@ void Register(HINSTANCE instance)
     std::size_t count = 0;
     const ResourceEntry* table = Table(&count);
     user::RegisterResources(instance, table, count);
+    table = SecondaryTable(&count);
+    user::RegisterResources(instance, table, count);
 }
 
 } // namespace resources
