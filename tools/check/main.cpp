@@ -13,6 +13,7 @@
 #include "common/check.h"
 #include "common/cli.h"
 #include "platform/crt/wide.h"
+#include "platform/kernel/files.h"
 #include "skin/vantel_skin.h"
 
 namespace {
@@ -56,16 +57,6 @@ int UsageError(const std::string& message)
     return 2;
 }
 
-// Why a file cannot be created in a folder, in the host's words.
-std::string CreateFailure(const std::string& hostPath)
-{
-    const std::string folder =
-        hostPath.find('/') == std::string::npos ? "." : hostPath.substr(0, hostPath.rfind('/') + 1);
-    if (access(folder.c_str(), W_OK) != 0)
-        return std::strerror(errno);
-    return "the file cannot be created";
-}
-
 int Rewrite(const std::string& in, const std::string& out)
 {
     tools::StartPlatform();
@@ -81,7 +72,8 @@ int Rewrite(const std::string& in, const std::string& out)
         return 2;
     }
     if (SaveSkin(reinterpret_cast<const WCHAR*>(target->c_str()), skin.get()) != 1) {
-        std::fprintf(stderr, "garbwise-check: cannot write %s: %s\n", out.c_str(), CreateFailure(out).c_str());
+        std::fprintf(stderr, "garbwise-check: cannot write %s: %s\n", out.c_str(),
+                     kernel::DescribeError(GetLastError()).c_str());
         return 2;
     }
     return 0;

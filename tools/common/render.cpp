@@ -17,6 +17,7 @@
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/power.h"
 #include "skin/vantel_skin.h"
 
@@ -325,35 +326,10 @@ gdi::Surface Enlarge(const gdi::Surface& surface, int zoom)
 
 std::string WritePicture(const gdi::Surface& surface, const std::string& hostPath)
 {
-    namespace fs = std::filesystem;
-    const fs::path target(hostPath);
-    std::error_code error;
-    if (fs::is_directory(target, error))
-        return "cannot write " + hostPath + ": it is a folder";
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    // A new file of our own beside the target, replaced over it once it is complete.
-    fs::path temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = folder / ("." + target.filename().string() + "." + std::to_string(getpid()) + "." +
-                              std::to_string(attempt) + ".tmp");
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return "cannot write " + hostPath + ": " + std::strerror(errno);
-    }
-    if (fd < 0)
-        return "cannot write " + hostPath + ": no temporary name is free in its folder";
-    close(fd);
-    if (!gdi::SavePng(surface, temporary.c_str())) {
-        fs::remove(temporary, error);
-        return "cannot write " + hostPath + ": writing the PNG failed (disk full?)";
-    }
-    fs::rename(temporary, target, error);
-    if (error) {
-        const std::string reason = error.message();
-        fs::remove(temporary, error);
-        return "cannot write " + hostPath + ": " + reason;
-    }
+    // The file layer's atomic replace: a full disk, a read-only or special target, a dangling
+    // link each fail with their reason and leave the old file.
+    if (!gdi::SavePng(surface, hostPath.c_str()))
+        return "cannot write " + hostPath + ": " + kernel::DescribeError(GetLastError());
     return "";
 }
 
