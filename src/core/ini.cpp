@@ -344,8 +344,7 @@ int WriteIniFile(IniNode* root, const WCHAR* path)
     std::u16string text(1, u'\uFEFF');
     for (int i = 0; i < root->ChildCount(); ++i)
         AppendSection(text, root->ChildAt(i));
-    return kernel::ReplaceFileContent(kernel::HostPath(path), text.data(), text.size() * sizeof(WCHAR)) ==
-                   ERROR_SUCCESS
+    return kernel::ReplaceFileContent(kernel::HostPath(path), text.data(), text.size() * sizeof(WCHAR)) == ERROR_SUCCESS
                ? 1
                : 0;
 }

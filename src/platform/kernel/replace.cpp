@@ -81,7 +81,8 @@ std::string RandomPart()
     if (getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value) {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        value = static_cast<unsigned long long>(now.tv_nsec) * 2654435761ull ^ static_cast<unsigned long long>(now.tv_sec);
+        value =
+            static_cast<unsigned long long>(now.tv_nsec) * 2654435761ull ^ static_cast<unsigned long long>(now.tv_sec);
     }
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", value);

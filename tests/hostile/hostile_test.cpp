@@ -1,0 +1,190 @@
+// The hostile cases: each row is a probe that a careful user or an attacker's file once turned
+// into a lost file, a hang, a flood of memory or a wrong answer. Every row runs in a child
+// process with a time bound (bounded.h), so a hang fails the row.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bounded.h"
+#include "hostile_support.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace hostile {
+namespace {
+
+struct HostileCase {
+    const char* name;
+    int seconds;
+    std::string (*probe)(const fs::path& scratch);
+};
+
+// ---------------------------------------------------------------------------------------------
+// Losing or destroying files
+
+std::string SaveOverDeviceOrFifoRefused(const fs::path& dir)
+{
+    Expectations e;
+    const fs::path skin = CleanSkin(dir);
+    const fs::path node = dir / "mynull";
+    const bool device = mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const fs::path fifo = dir / "fifo.png";
+    mkfifo(fifo.c_str(), 0666);
+    std::vector<fs::path> targets{fifo};
+    if (device)
+        targets.push_back(node);
+    for (const fs::path& target : targets) {
+        for (const RunResult& r : {Check({"--rewrite", skin.string(), target.string()}, dir),
+                                   Render({skin.string(), target.string()}, dir)}) {
+            e.Status(r, r.tool == "check" ? 2 : 1, target.filename().string());
+            e.Contains(r.err, "not a regular file", target.filename().string());
+        }
+        struct stat info {};
+        e.True(lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode), target.string() + " was replaced");
+    }
+    return e.Text();
+}
+
+std::string FullDiskReportsAndKeepsTheOldFile(const fs::path& dir)
+{
+    std::string why;
+    const fs::path full = dir / "full";
+    if (!MountTmpfs(full, 64 * 1024, &why))
+        return "skip: " + why;
+    Expectations e;
+    const fs::path skin = CleanSkin(dir);
+    // An old picture, then fill the disk to its last bytes.
+    WriteText(full / "x.png", "old picture");
+    WriteText(full / "s.skin.ini", "old skin");
+    FillDisk(full);
+    RunResult r = Render({skin.string(), (full / "x.png").string()}, dir);
+    e.Status(r, 1, "render");
+    e.Contains(r.err, "the disk is full", "render");
+    r = Check({"--rewrite", skin.string(), (full / "s.skin.ini").string()}, dir);
+    e.Status(r, 2, "rewrite");
+    e.Contains(r.err, "the disk is full", "rewrite");
+    e.Equal(Slurp(full / "x.png"), "old picture", "picture");
+    e.Equal(Slurp(full / "s.skin.ini"), "old skin", "skin");
+    e.Equal(Listing(full), "filler s.skin.ini x.png", "no temporary file left");
+    return e.Text();
+}
+
+std::string SaveThroughLinksKeepsLinkModeOwner(const fs::path& dir)
+{
+    Expectations e;
+    const fs::path skin = CleanSkin(dir);
+    fs::create_directories(dir / "real");
+    fs::create_directories(dir / "skins");
+    WriteText(dir / "real" / "r.skin.ini", "old");
+    fs::create_symlink("../real/r.skin.ini", dir / "skins" / "s.skin.ini");
+    chmod((dir / "real" / "r.skin.ini").c_str(), 0600);
+    const bool root = geteuid() == 0;
+    if (root && chown((dir / "real" / "r.skin.ini").c_str(), 12345, 23456) != 0)
+        e.Fail("chown");
+    RunResult r = Check({"--rewrite", skin.string(), (dir / "skins" / "s.skin.ini").string()}, dir);
+    e.Status(r, 0, "through the link");
+    e.True(fs::is_symlink(dir / "skins" / "s.skin.ini"), "the link is still a link");
+    e.Equal(Slurp(dir / "real" / "r.skin.ini"), Slurp(skin), "the real file has the new content");
+    struct stat info {};
+    stat((dir / "real" / "r.skin.ini").c_str(), &info);
+    e.Equal(std::to_string(info.st_mode & 07777), std::to_string(0600), "mode");
+    if (root)
+        e.Equal(std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid), "12345:23456", "owner and group");
+    e.Equal(Listing(dir / "real"), "r.skin.ini", "nothing else beside the target");
+
+    // Hard links keep sharing the content.
+    WriteText(dir / "a.png", "old");
+    fs::create_hard_link(dir / "a.png", dir / "b.png");
+    r = Render({skin.string(), (dir / "a.png").string()}, dir);
+    e.Status(r, 0, "hard link");
+    e.True(Slurp(dir / "b.png").rfind("\x89PNG", 0) == 0, "the other name sees the new picture");
+    e.Equal(std::to_string(fs::hard_link_count(dir / "a.png")), "2", "link count");
+
+    // A dangling link is refused and stays as it was.
+    fs::create_symlink("missing/nothing.png", dir / "dangling.png");
+    r = Render({skin.string(), (dir / "dangling.png").string()}, dir);
+    e.Status(r, 1, "dangling");
+    e.Contains(r.err, "dangling link", "dangling");
+    e.True(fs::is_symlink(dir / "dangling.png") && !fs::exists(dir / "missing"), "dangling link untouched");
+    // So is a loop of links.
+    fs::create_symlink("loop2.png", dir / "loop1.png");
+    fs::create_symlink("loop1.png", dir / "loop2.png");
+    r = Render({skin.string(), (dir / "loop1.png").string()}, dir);
+    e.Status(r, 1, "loop");
+    e.Contains(r.err, "loop of links", "loop");
+    return e.Text();
+}
+
+std::string LeftoverTemporaryFilesDoNotBlock(const fs::path& dir)
+{
+    Expectations e;
+    const fs::path skin = CleanSkin(dir);
+    fs::create_directories(dir / "out");
+    for (int i = 0; i < 100; ++i)
+        WriteText(dir / "out" / ("~garbwise" + std::to_string(i) + ".tmp"), "left over");
+    RunResult r = Check({"--rewrite", skin.string(), (dir / "out" / "n.skin.ini").string()}, dir);
+    e.Status(r, 0, "rewrite beside 100 leftovers");
+    r = Render({skin.string(), (dir / "out" / "n.png").string()}, dir);
+    e.Status(r, 0, "render beside 100 leftovers");
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "out"))
+        count += entry.path().filename().string()[0] == '.' ? 1000 : 1;
+    e.Equal(std::to_string(count), "102", "no temporary file of ours stays");
+    return e.Text();
+}
+
+std::string ReadOnlyTargetsRefusedForEveryUser(const fs::path& dir)
+{
+    Expectations e;
+    const fs::path skin = CleanSkin(dir);
+    WriteText(dir / "ro.skin.ini", "kept");
+    WriteText(dir / "ro.png", "kept");
+    chmod((dir / "ro.skin.ini").c_str(), 0444);
+    chmod((dir / "ro.png").c_str(), 0444);
+    RunResult r = Check({"--rewrite", skin.string(), (dir / "ro.skin.ini").string()}, dir);
+    e.Status(r, 2, "rewrite");
+    e.Contains(r.err, "the file is read-only", "rewrite");
+    r = Render({skin.string(), (dir / "ro.png").string()}, dir);
+    e.Status(r, 1, "render");
+    e.Contains(r.err, "the file is read-only", "render");
+    e.Equal(Slurp(dir / "ro.skin.ini") + Slurp(dir / "ro.png"), "keptkept", "contents");
+    return e.Text();
+}
+
+// clang-format off
+const HostileCase kCases[] = {
+    {"SaveOverDeviceOrFifoRefused",         10, SaveOverDeviceOrFifoRefused},
+    {"FullDiskReportsAndKeepsTheOldFile",   10, FullDiskReportsAndKeepsTheOldFile},
+    {"SaveThroughLinksKeepsLinkModeOwner",  10, SaveThroughLinksKeepsLinkModeOwner},
+    {"LeftoverTemporaryFilesDoNotBlock",    10, LeftoverTemporaryFilesDoNotBlock},
+    {"ReadOnlyTargetsRefusedForEveryUser",  10, ReadOnlyTargetsRefusedForEveryUser},
+};
+// clang-format on
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+class Hostile : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(Hostile, Case)
+{
+    testsupport::ScratchDir scratch;
+    const Outcome outcome = RunBounded(GetParam().probe, scratch.path(), GetParam().seconds);
+    ASSERT_TRUE(outcome.finished) << outcome.message;
+    if (outcome.message.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << outcome.message.substr(6);
+    EXPECT_EQ(outcome.message, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Hostile, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+} // namespace
+} // namespace hostile
