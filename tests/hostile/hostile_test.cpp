@@ -14,6 +14,7 @@
 
 #include "bounded.h"
 #include "hostile_support.h"
+#include "platform/kernel/device.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -159,6 +160,83 @@ std::string ReadOnlyTargetsRefusedForEveryUser(const fs::path& dir)
     return e.Text();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Hanging or exhausting memory
+
+std::string FifoIconDoesNotHangTheChecker(const fs::path& dir)
+{
+    Expectations e;
+    std::string text = CleanSkinText();
+    text.replace(text.find("IconFile=battery.png"), 20, "IconFile=fifo.png");
+    WriteUtf16Skin(dir / "s.skin.ini", text);
+    mkfifo((dir / "fifo.png").c_str(), 0666);
+    RunResult r = Check({(dir / "s.skin.ini").string()}, dir);
+    e.Status(r, 1, "check");
+    e.Contains(r.out, "battery:IconFile: the icon file \"fifo.png\" is not a regular file", "check");
+    r = Render({(dir / "s.skin.ini").string(), (dir / "out.png").string()}, dir);
+    e.Status(r, 0, "render");
+    return e.Text();
+}
+
+std::string DeviceProfileOfSpecialFilesRefused(const fs::path& dir)
+{
+    Expectations e;
+    mkfifo((dir / "fifo.profile").c_str(), 0666);
+    fs::create_directories(dir / "folder.profile");
+    WriteText(dir / "big.profile", std::string(2 << 20, '#'));
+    const std::string kSpecial = "not a regular file (a device, a FIFO or a socket)";
+    struct Row {
+        std::string path;
+        std::string message;
+    } const rows[] = {
+        {"/dev/zero", kSpecial},
+        {"/dev/urandom", kSpecial},
+        {(dir / "fifo.profile").string(), kSpecial},
+        {(dir / "folder.profile").string(), "it is a folder"},
+        {(dir / "big.profile").string(), "the file is too large (a profile is at most 1 MB)"},
+    };
+    for (const Row& row : rows) {
+        kernel::SimulatedDevice device;
+        std::vector<std::string> errors;
+        e.True(!device.LoadProfile(row.path, &errors), row.path + " accepted");
+        e.Equal(errors.empty() ? "" : errors[0], row.path + ": " + row.message, row.path);
+    }
+    // The same through a program, which reads the profile at its start.
+    const fs::path skin = CleanSkin(dir);
+    const RunResult r = Render({skin.string(), (dir / "o.png").string()}, dir, {"GARBWISE_DEVICE_PROFILE=/dev/zero"});
+    e.Status(r, 0, "render with /dev/zero as its profile");
+    return e.Text();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wrong answers on odd input
+
+std::string MessagesNameTheRealCause(const fs::path& dir)
+{
+    Expectations e;
+    // Junk lines of a profile come back escaped, and a screenful of them at most.
+    kernel::SimulatedDevice device;
+    std::vector<std::string> errors;
+    const std::string junk = "\x1b[31mred\x07\xff = 1\n";
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += "junk\n";
+    device.ApplyProfile(junk + many, &errors);
+    e.Equal(errors.empty() ? "" : errors[0], "line 1: unknown key \\x1B[31mred\\x07\\xFF", "escaped junk");
+    e.Equal(std::to_string(errors.size()), "21", "messages of 101 junk lines");
+    e.Equal(errors.empty() ? "" : errors.back(), "and 81 more damaged lines", "the last message");
+
+    // An icon that is a link loop is not a letter-case mismatch.
+    std::string text = CleanSkinText();
+    text.replace(text.find("IconFile=battery.png"), 20, "IconFile=loop.png");
+    WriteUtf16Skin(dir / "s.skin.ini", text);
+    fs::create_symlink("loop.png", dir / "loop.png");
+    const RunResult r = Check({(dir / "s.skin.ini").string()}, dir);
+    e.Contains(r.out, "the icon file \"loop.png\" cannot be opened: Too many levels of symbolic links", "loop");
+    e.True(r.out.find("letter case") == std::string::npos, "no letter case finding: " + r.out);
+    return e.Text();
+}
+
 // clang-format off
 const HostileCase kCases[] = {
     {"SaveOverDeviceOrFifoRefused",         10, SaveOverDeviceOrFifoRefused},
@@ -166,6 +244,9 @@ const HostileCase kCases[] = {
     {"SaveThroughLinksKeepsLinkModeOwner",  10, SaveThroughLinksKeepsLinkModeOwner},
     {"LeftoverTemporaryFilesDoNotBlock",    10, LeftoverTemporaryFilesDoNotBlock},
     {"ReadOnlyTargetsRefusedForEveryUser",  10, ReadOnlyTargetsRefusedForEveryUser},
+    {"FifoIconDoesNotHangTheChecker",       10, FifoIconDoesNotHangTheChecker},
+    {"DeviceProfileOfSpecialFilesRefused",  10, DeviceProfileOfSpecialFilesRefused},
+    {"MessagesNameTheRealCause",            10, MessagesNameTheRealCause},
 };
 // clang-format on
 

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -427,16 +429,12 @@ std::optional<PictureSize> DeclaredSize(const std::vector<std::uint8_t>& b)
     return std::nullopt;
 }
 
-// At most limit bytes from the start of a file (all of a skin: the reader takes it whole too).
+// At most limit bytes from the start of a file (all of a skin: the reader takes it whole too),
+// through the one reader of outside files: a FIFO or a device gives nothing instead of a hang.
 std::vector<std::uint8_t> ReadHead(const std::string& hostPath, std::size_t limit)
 {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(hostPath, error);
-    std::ifstream file(hostPath, std::ios::binary);
-    std::vector<std::uint8_t> bytes(error ? 0 : static_cast<std::size_t>(std::min<std::uintmax_t>(size, limit)));
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, file.gcount())));
-    return bytes;
+    const kernel::FileContent file = kernel::ReadRegularFile(hostPath, limit, true);
+    return std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end());
 }
 
 // A name in the same folder that differs only in letter case.
@@ -446,7 +444,7 @@ std::string CaseTwin(const std::filesystem::path& hostPath)
     const std::u16string wanted = wide::FromUtf8(hostPath.filename().string());
     for (const auto& entry : std::filesystem::directory_iterator(hostPath.parent_path(), error)) {
         const std::string name = entry.path().filename().string();
-        if (SameText(wide::FromUtf8(name), wanted))
+        if (name != hostPath.filename().string() && SameText(wide::FromUtf8(name), wanted))
             return name;
     }
     return "";
@@ -794,6 +792,16 @@ private:
         }
         const std::filesystem::path host = kernel::HostPath(reinterpret_cast<const WCHAR*>(iconPath.c_str()));
         struct stat info {};
+        if (stat(host.c_str(), &info) != 0 && errno != ENOENT) {
+            // A loop of links, a folder that cannot be searched: the host's reason, not a guess.
+            Add(index, section, "IconFile",
+                "the icon file " + name + " cannot be opened: " + std::string(std::strerror(errno)));
+            return;
+        }
+        if (lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(host.c_str(), &info) != 0) {
+            Add(index, section, "IconFile", "the icon file " + name + " is a link that leads to no file");
+            return;
+        }
         if (stat(host.c_str(), &info) != 0) {
             std::string twin = CaseTwin(host);
             Add(index, section, "IconFile",
@@ -805,6 +813,12 @@ private:
         }
         if (S_ISDIR(info.st_mode)) {
             Add(index, section, "IconFile", "the icon file " + name + " is a folder, not a picture");
+            return;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            Add(index, section, "IconFile",
+                "the icon file " + name +
+                    " is not a regular file (a device, a FIFO or a socket): the editor shows no icon");
             return;
         }
         IIcon* icon = style->GetIcon();

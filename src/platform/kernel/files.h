@@ -129,7 +129,8 @@ DWORD ReplaceFileContent(const std::string& hostPath, const void* data, std::siz
 // Reads a whole regular file of at most limit bytes. The open never blocks (a FIFO has no
 // writer to wait for) and its type is checked on the open descriptor, so nothing can be
 // swapped in between; folders, devices, FIFOs and sockets are refused. Every reader of files
-// from outside (skins, icons, profiles, the registry file) goes through here.
+// from outside (skins, icons, profiles, the registry file) goes through here. With head set, a
+// longer file gives its first limit bytes instead of ERROR_FILE_TOO_LARGE.
 struct FileContent {
     DWORD error = ERROR_SUCCESS; // ERROR_FILE_TOO_LARGE beyond the limit, ERROR_BAD_FILE_TYPE
     std::string bytes;
@@ -137,7 +138,7 @@ struct FileContent {
     unsigned long long device = 0, inode = 0, size = 0;
     long long modifiedSeconds = 0, modifiedNanoseconds = 0;
 };
-FileContent ReadRegularFile(const std::string& hostPath, std::size_t limit);
+FileContent ReadRegularFile(const std::string& hostPath, std::size_t limit, bool head = false);
 
 // The identity of a folder (file system and inode), or false when it cannot be found.
 bool FolderIdentity(LPCWSTR path, unsigned long long* device, unsigned long long* inode);

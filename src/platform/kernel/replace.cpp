@@ -233,7 +233,7 @@ DWORD ReplaceFileContent(const std::string& hostPath, const void* data, std::siz
     return ERROR_SUCCESS;
 }
 
-FileContent ReadRegularFile(const std::string& hostPath, std::size_t limit)
+FileContent ReadRegularFile(const std::string& hostPath, std::size_t limit, bool head)
 {
     FileContent content;
     const int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -250,7 +250,7 @@ FileContent ReadRegularFile(const std::string& hostPath, std::size_t limit)
         content.error = ERROR_DIRECTORY;
     else if (!S_ISREG(info.st_mode))
         content.error = ERROR_BAD_FILE_TYPE;
-    else if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > limit)
+    else if (!head && static_cast<unsigned long long>(info.st_size) > limit)
         content.error = ERROR_FILE_TOO_LARGE;
     if (content.error != ERROR_SUCCESS) {
         close(fd);
@@ -263,7 +263,7 @@ FileContent ReadRegularFile(const std::string& hostPath, std::size_t limit)
     content.modifiedNanoseconds = info.st_mtim.tv_nsec;
     // Reads to the end, within the limit: files under /proc and /sys tell no size, and a file
     // that grows while it is read must not run past the limit either.
-    content.bytes.resize(static_cast<std::size_t>(info.st_size));
+    content.bytes.resize(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), limit));
     std::size_t done = 0;
     for (;;) {
         if (done == content.bytes.size()) {
@@ -286,7 +286,9 @@ FileContent ReadRegularFile(const std::string& hostPath, std::size_t limit)
     }
     close(fd);
     content.bytes.resize(done);
-    if (content.error == ERROR_SUCCESS && done > limit) {
+    if (head && done > limit)
+        content.bytes.resize(limit);
+    else if (content.error == ERROR_SUCCESS && done > limit) {
         content.error = ERROR_FILE_TOO_LARGE;
         content.bytes.clear();
     }
