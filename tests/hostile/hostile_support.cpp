@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/ptr_array.h"
+#include "platform/user/menu.h"
+#include "skin/catalogue.h"
 #include "support/test_support.h"
 #include "tools/tool_runner.h"
 
@@ -85,6 +88,37 @@ void FillDisk(const fs::path& folder)
     for (std::size_t size = block.size(); size > 0; size /= 2)
         while (write(fd, block.data(), size) == static_cast<ssize_t>(size)) {}
     close(fd);
+}
+
+namespace {
+
+void CollectMenu(HMENU menu, const std::string& prefix, std::vector<std::string>& out)
+{
+    for (const user::MenuItem& item : *user::MenuItemsOf(menu)) {
+        if (item.flags & MF_POPUP)
+            CollectMenu(item.submenu, prefix + testsupport::U8(item.text) + "/", out);
+        else
+            out.push_back(prefix + testsupport::U8(item.text));
+    }
+}
+
+} // namespace
+
+std::string CatalogueOf(const fs::path& folder)
+{
+    HMENU menu = CreatePopupMenu();
+    PtrArray* catalogue = NewPtrArray(10);
+    BuildSkinMenu(menu, testsupport::ToDevicePath(folder).c_str(), catalogue);
+    std::vector<std::string> names;
+    CollectMenu(menu, "", names);
+    DestroyMenu(menu);
+    DestroyEntryArray(catalogue);
+    delete catalogue;
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : " ") + name;
+    return text;
 }
 
 void Expectations::Equal(const std::string& actual, const std::string& expected, const std::string& what)

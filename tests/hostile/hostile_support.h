@@ -32,6 +32,10 @@ std::string Listing(const std::filesystem::path& folder);
 // Fills the file system that holds folder with a file "filler" until no byte is left.
 void FillDisk(const std::filesystem::path& folder);
 
+// The catalogue of a skins folder as the Open menu shows it: "name" or "popup/name", sorted,
+// separated by spaces.
+std::string CatalogueOf(const std::filesystem::path& folder);
+
 class Expectations {
 public:
     void Fail(const std::string& what) { failures_ += what + "\n"; }

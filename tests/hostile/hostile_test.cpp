@@ -9,12 +9,19 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bounded.h"
 #include "hostile_support.h"
+#include "core/ptr_array.h"
+#include "platform/crt/wide.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/files.h"
+#include "platform/user/menu.h"
+#include "skin/catalogue.h"
+#include "skin/vantel_skin.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -208,6 +215,22 @@ std::string DeviceProfileOfSpecialFilesRefused(const fs::path& dir)
     return e.Text();
 }
 
+std::string CatalogueScanEndsOnFolderLinks(const fs::path& dir)
+{
+    Expectations e;
+    const fs::path skins = dir / "skins";
+    fs::create_directories(skins / "dark");
+    fs::create_directories(dir / "other");
+    WriteText(skins / "a.skin.ini", "\xFF\xFE");
+    WriteText(skins / "dark" / "b.skin.ini", "\xFF\xFE");
+    WriteText(dir / "other" / "c.skin.ini", "\xFF\xFE");
+    fs::create_directory_symlink(".", skins / "again");
+    fs::create_directory_symlink("..", skins / "dark" / "up");
+    fs::create_directory_symlink("../other", skins / "shared"); // no loop: listed as a folder
+    e.Equal(CatalogueOf(skins), "a dark/b shared/c", "the catalogue");
+    return e.Text();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Wrong answers on odd input
 
@@ -237,6 +260,44 @@ std::string MessagesNameTheRealCause(const fs::path& dir)
     return e.Text();
 }
 
+std::string HostNamesThatAreNotUtf8(const fs::path& dir)
+{
+    Expectations e;
+    // Latin-1 names, as an old archive unpacks them.
+    const std::string file = "caf\xE9.skin.ini";
+    const std::string folder = "d\xE9j\xE0";
+    const fs::path skins = dir / "skins";
+    fs::create_directories(skins / folder);
+    CleanSkin(skins, file);
+    CleanSkin(skins / folder, "b.skin.ini");
+    HMENU menu = CreatePopupMenu();
+    PtrArray* catalogue = NewPtrArray(10);
+    BuildSkinMenu(menu, testsupport::ToDevicePath(skins).c_str(), catalogue);
+    e.Equal(std::to_string(catalogue->count), "2", "skins listed");
+    for (int i = 0; i < catalogue->count; ++i) {
+        const WCHAR* path = static_cast<SkinEntry*>(catalogue->items[i])->path;
+        const std::string host = kernel::HostPath(path);
+        e.True(fs::exists(host), host + " does not exist");
+        // Opened and saved under its own name.
+        try {
+            std::unique_ptr<CVantelSkin> skin(LoadSkin(path));
+            e.True(skin && skin->GetSkinName() && testsupport::U8(skin->GetSkinName()) == "Clean", host + " read");
+            e.True(skin && SaveSkin(path, skin.get()) == 1, host + " saved");
+        } catch (const WCHAR*) {
+            e.Fail(host + " cannot be opened");
+        }
+    }
+    DestroyMenu(menu);
+    DestroyEntryArray(catalogue);
+    delete catalogue;
+    e.Equal(Listing(skins), "battery.png caf\xE9.skin.ini d\xE9j\xE0", "the folder");
+    // The escape is lossless both ways.
+    const std::string bytes = "a\xFF\xC3\x28\xED\xA0\x80\xF4\x90\x80\x80z\xC3\xA9";
+    e.Equal(wide::ToUtf8(wide::FromUtf8(bytes)), bytes, "bytes back");
+    e.True(wide::FromUtf8("\xC3\xA9") == u"\u00E9" && wide::FromUtf8("\xE9") == u"\xDCE9", "units");
+    return e.Text();
+}
+
 // clang-format off
 const HostileCase kCases[] = {
     {"SaveOverDeviceOrFifoRefused",         10, SaveOverDeviceOrFifoRefused},
@@ -246,7 +307,9 @@ const HostileCase kCases[] = {
     {"ReadOnlyTargetsRefusedForEveryUser",  10, ReadOnlyTargetsRefusedForEveryUser},
     {"FifoIconDoesNotHangTheChecker",       10, FifoIconDoesNotHangTheChecker},
     {"DeviceProfileOfSpecialFilesRefused",  10, DeviceProfileOfSpecialFilesRefused},
+    {"CatalogueScanEndsOnFolderLinks",      10, CatalogueScanEndsOnFolderLinks},
     {"MessagesNameTheRealCause",            10, MessagesNameTheRealCause},
+    {"HostNamesThatAreNotUtf8",             10, HostNamesThatAreNotUtf8},
 };
 // clang-format on
 
