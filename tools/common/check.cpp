@@ -166,6 +166,8 @@ std::string Quote(std::u16string_view text)
             shown += u"\\t";
         else if (unit < 0x20)
             shown += u'?';
+        else if (unit == 0xFEFF)
+            continue; // the byte-order mark shows as nothing
         else
             shown += unit;
         if (shown.size() > 60) {
