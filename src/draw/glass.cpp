@@ -279,9 +279,16 @@ void CGlassRoundRect::DrawRange(HDC hdc, const RECT& rect, int from, int to)
     const int h = rect.bottom - rect.top;
     if (!Prepare(hdc, h))
         return;
-    SelectedBitmap source(hdc, image);
-    if (!source.ok())
-        return;
+    {
+        SelectedBitmap source(hdc, image);
+        if (source.ok())
+            DrawRangeFrom(hdc, source.dc, rect, w, h, from, to);
+    }
+    ReleaseIfLarge();
+}
+
+void CGlassRoundRect::DrawRangeFrom(HDC hdc, HDC source, const RECT& rect, int w, int h, int from, int to)
+{
     const int d = cornerDiameter;
     const int r = d / 2;
     const int f = w - r;
@@ -290,22 +297,22 @@ void CGlassRoundRect::DrawRange(HDC hdc, const RECT& rect, int from, int to)
     // The left cap always starts at the bar's left edge and is at least r columns wide.
     if (from < r) {
         const int columns = std::min(std::max(to, r), capWidth);
-        MaskBlt(hdc, left, top, columns, h, source.dc, 0, 0, mask, 0, 0, kMaskedCopy);
+        MaskBlt(hdc, left, top, columns, h, source, 0, 0, mask, 0, 0, kMaskedCopy);
     }
     if (to > f) {
         if (from <= f) {
-            MaskBlt(hdc, left + f - 1, top, to - f, h, source.dc, r + 1, 0, mask, r + 1, 0, kMaskedCopy);
+            MaskBlt(hdc, left + f - 1, top, to - f, h, source, r + 1, 0, mask, r + 1, 0, kMaskedCopy);
         } else {
             // A range starting inside the right cap reaches the bar's end.
             const int column = d + 1 - (w - from);
-            MaskBlt(hdc, left + from - 1, top, w - from, h, source.dc, column, 0, mask, column, 0, kMaskedCopy);
+            MaskBlt(hdc, left + from - 1, top, w - from, h, source, column, 0, mask, column, 0, kMaskedCopy);
         }
     }
     // The middle goes last and overwrites the first column of a right cap.
     if (from < to && from < f && to > r) {
         const int x0 = std::max(from, r);
         const int x1 = std::min(to, f);
-        StretchBlt(hdc, left + x0, top, x1 - x0, h, source.dc, r, 0, 1, h, SRCCOPY);
+        StretchBlt(hdc, left + x0, top, x1 - x0, h, source, r, 0, 1, h, SRCCOPY);
     }
 }
 
@@ -314,8 +321,19 @@ void CGlassRoundRect::Draw(HDC hdc, const RECT& rect)
     const int h = rect.bottom - rect.top;
     if (!Prepare(hdc, h))
         return;
-    SelectedBitmap source(hdc, image);
-    if (!source.ok())
-        return;
-    MaskBlt(hdc, rect.left, rect.top, capWidth, h, source.dc, 0, 0, mask, 0, 0, kMaskedCopy);
+    {
+        SelectedBitmap source(hdc, image);
+        if (source.ok())
+            MaskBlt(hdc, rect.left, rect.top, capWidth, h, source.dc, 0, 0, mask, 0, 0, kMaskedCopy);
+    }
+    ReleaseIfLarge();
+}
+
+void CGlassRoundRect::ReleaseIfLarge()
+{
+    // The cap is as wide as the bar is tall: a bar far taller than any screen would keep a
+    // square picture and its mask per palette. Such a cache is built again for each draw.
+    constexpr long long kMaxKeptPixels = 1024 * 1024;
+    if (static_cast<long long>(capWidth) * builtHeight > kMaxKeptPixels)
+        ReleaseCache();
 }

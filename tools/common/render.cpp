@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <utility>
 
 #include "backlight/brightness.h"
 #include "items/vantel_item.h"
@@ -56,9 +57,12 @@ gdi::Surface Paint(int width, int height, COLORREF background, const std::functi
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
     gdi::Surface picture;
-    if (const gdi::Surface* drawn = gdi::SurfaceOf(bitmap))
-        picture = *drawn;
     SelectObject(dc, oldBitmap);
+    // Taken from the bitmap, which goes right after: a picture can take hundreds of megabytes.
+    if (gdi::Surface* drawn = gdi::SurfaceOf(bitmap)) {
+        picture = std::move(*drawn);
+        *drawn = gdi::Surface();
+    }
     DeleteObject(bitmap);
     DeleteDC(dc);
     return picture;
@@ -170,7 +174,7 @@ Picture RenderItem(CVantelSkin* skin, int kind, const RenderRequest& request)
         return {{}, TooLarge(width, height, zoom)};
     gdi::Surface surface =
         Paint(static_cast<int>(width), static_cast<int>(height), request.background, [&](HDC dc) { item->Draw(dc); });
-    return {Enlarge(surface, zoom), ""};
+    return {Enlarge(std::move(surface), zoom), ""};
 }
 
 Picture RenderStack(CVantelSkin* skin, const RenderRequest& request)
@@ -206,7 +210,7 @@ Picture RenderStack(CVantelSkin* skin, const RenderRequest& request)
             cell.item->Draw(dc);
         }
     });
-    return {Enlarge(surface, zoom), ""};
+    return {Enlarge(std::move(surface), zoom), ""};
 }
 
 Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
@@ -310,10 +314,10 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
         DeleteObject(ruleBrush);
     });
     DeleteObject(captionFont);
-    return {Enlarge(surface, zoom), ""};
+    return {Enlarge(std::move(surface), zoom), ""};
 }
 
-gdi::Surface Enlarge(const gdi::Surface& surface, int zoom)
+gdi::Surface Enlarge(gdi::Surface surface, int zoom)
 {
     if (zoom <= 1)
         return surface;

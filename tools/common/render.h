@@ -109,6 +109,6 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request);
 std::string WritePicture(const gdi::Surface& surface, const std::string& hostPath);
 
 // Doubles (or more) every pixel: nearest-neighbour enlargement.
-gdi::Surface Enlarge(const gdi::Surface& surface, int zoom);
+gdi::Surface Enlarge(gdi::Surface surface, int zoom);
 
 } // namespace tools
