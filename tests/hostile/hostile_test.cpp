@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <QImage>
+
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +27,7 @@
 #include "skin/catalogue.h"
 #include "skin/vantel_skin.h"
 #include "support/test_support.h"
+#include "tools/tool_runner.h"
 
 namespace fs = std::filesystem;
 
@@ -215,6 +220,59 @@ std::string DeviceProfileOfSpecialFilesRefused(const fs::path& dir)
     return e.Text();
 }
 
+// The largest resident size of the programs this probe ran, in megabytes.
+long PeakChildMegabytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// AddressSanitizer keeps freed blocks in a quarantine, which would count as resident.
+const std::vector<std::string> kNoQuarantine = {
+    "ASAN_OPTIONS=" + std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
+    ":quarantine_size_mb=0"};
+
+std::string HugeBarStaysWithinASmallMultipleOfThePicture(const fs::path& dir)
+{
+    Expectations e;
+    std::string text = CleanSkinText();
+    text.replace(text.find("IndicatorRect=30,2,130,14"), 25, "IndicatorRect=0,0,4000,3500");
+    WriteUtf16Skin(dir / "s.skin.ini", text);
+    fs::copy_file(testsupport::InputPath("tools/battery.png"), dir / "battery.png");
+    const RunResult r =
+        Render({"--item", "battery", (dir / "s.skin.ini").string(), (dir / "o.png").string()}, dir, kNoQuarantine);
+    e.Status(r, 0, "render");
+    // The picture is 4000 x 3500 x 4 bytes = 53 MB; the bar's cap and mask as much each.
+    const long peak = PeakChildMegabytes();
+    e.True(peak < 4 * 53 + 100, "the renderer took " + std::to_string(peak) + " MB");
+    return e.Text();
+}
+
+std::string RewriteDecodesNoIcon(const fs::path& dir)
+{
+    Expectations e;
+    QImage huge(4096, 4096, QImage::Format_RGB32);
+    huge.fill(Qt::red);
+    huge.save(QString::fromStdString((dir / "huge.png").string()));
+    std::string text;
+    for (const std::string& line : toolstest::Lines(CleanSkinText())) {
+        const bool icon = line.rfind("IconFile=", 0) == 0;
+        text += (icon ? "IconFile=huge.png" : line) + "\n";
+        if (line == "[memory]" || line == "[store]" || line == "[card]" || line == "[storage]" ||
+            line == "[brightness]")
+            text += "IconFile=huge.png\n";
+    }
+    WriteUtf16Skin(dir / "s.skin.ini", text);
+    const RunResult r = Check({"--rewrite", (dir / "s.skin.ini").string(), (dir / "o.skin.ini").string()}, dir,
+                              kNoQuarantine);
+    e.Status(r, 0, "rewrite");
+    // Six decoded icons would take 6 x 64 MB.
+    const long peak = PeakChildMegabytes();
+    e.True(peak < 150, "the rewrite took " + std::to_string(peak) + " MB");
+    return e.Text();
+}
+
 std::string CatalogueScanEndsOnFolderLinks(const fs::path& dir)
 {
     Expectations e;
@@ -308,6 +366,8 @@ const HostileCase kCases[] = {
     {"FifoIconDoesNotHangTheChecker",       10, FifoIconDoesNotHangTheChecker},
     {"DeviceProfileOfSpecialFilesRefused",  10, DeviceProfileOfSpecialFilesRefused},
     {"CatalogueScanEndsOnFolderLinks",      10, CatalogueScanEndsOnFolderLinks},
+    {"HugeBarStaysWithinASmallMultipleOfThePicture", 60, HugeBarStaysWithinASmallMultipleOfThePicture},
+    {"RewriteDecodesNoIcon",                30, RewriteDecodesNoIcon},
     {"MessagesNameTheRealCause",            10, MessagesNameTheRealCause},
     {"HostNamesThatAreNotUtf8",             10, HostNamesThatAreNotUtf8},
 };
