@@ -172,6 +172,39 @@ std::string ReadOnlyTargetsRefusedForEveryUser(const fs::path& dir)
     return e.Text();
 }
 
+std::string RewriteRefusesWhatHoldsNoSkin(const fs::path& dir)
+{
+    Expectations e;
+    const fs::path skin = CleanSkin(dir);
+    RunResult r = Check({"--rewrite", skin.string(), (dir / "device.skin.ini").string()}, dir);
+    e.Status(r, 0, "the UTF-16 skin");
+    const std::string device = Slurp(dir / "device.skin.ini");
+    // UTF-8 copies, with and without their mark, rewritten onto themselves.
+    for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+        const fs::path copy = dir / "utf8.skin.ini";
+        WriteText(copy, mark + CleanSkinText());
+        r = Check({"--rewrite", copy.string(), copy.string()}, dir);
+        e.Status(r, 0, "UTF-8 " + std::to_string(mark.size()));
+        e.True(Slurp(copy) == device, "UTF-8 skin with a mark of " + std::to_string(mark.size()) +
+                                          " bytes does not come out as the device's form of the same skin");
+    }
+    // Text that is no skin at all is refused, untouched, unless forced.
+    WriteText(dir / "notes.txt", "shopping list\n[not a skin]\nmilk=2\n");
+    WriteUtf16Skin(dir / "other.skin.ini", "[colours]\nred=1\n");
+    for (const std::string name : {"notes.txt", "other.skin.ini"}) {
+        const std::string before = Slurp(dir / name);
+        r = Check({"--rewrite", (dir / name).string(), (dir / name).string()}, dir);
+        e.Status(r, 1, name);
+        e.Contains(r.err, "holds no section of a skin", name);
+        e.True(Slurp(dir / name) == before, name + " was changed");
+    }
+    r = Check({"--rewrite", "--force", (dir / "notes.txt").string(), (dir / "forced.skin.ini").string()}, dir);
+    e.Status(r, 0, "--force");
+    const std::string forcedStart("\xFF\xFE[\0g\0e\0n\0", 10);
+    e.True(Slurp(dir / "forced.skin.ini").substr(0, 10) == forcedStart, "forced skin of defaults");
+    return e.Text();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hanging or exhausting memory
 
@@ -223,7 +256,7 @@ std::string DeviceProfileOfSpecialFilesRefused(const fs::path& dir)
 // The largest resident size of the programs this probe ran, in megabytes.
 long PeakChildMegabytes()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     return usage.ru_maxrss / 1024;
 }
@@ -264,8 +297,8 @@ std::string RewriteDecodesNoIcon(const fs::path& dir)
             text += "IconFile=huge.png\n";
     }
     WriteUtf16Skin(dir / "s.skin.ini", text);
-    const RunResult r = Check({"--rewrite", (dir / "s.skin.ini").string(), (dir / "o.skin.ini").string()}, dir,
-                              kNoQuarantine);
+    const RunResult r =
+        Check({"--rewrite", (dir / "s.skin.ini").string(), (dir / "o.skin.ini").string()}, dir, kNoQuarantine);
     e.Status(r, 0, "rewrite");
     // Six decoded icons would take 6 x 64 MB.
     const long peak = PeakChildMegabytes();
@@ -363,6 +396,7 @@ const HostileCase kCases[] = {
     {"SaveThroughLinksKeepsLinkModeOwner",  10, SaveThroughLinksKeepsLinkModeOwner},
     {"LeftoverTemporaryFilesDoNotBlock",    10, LeftoverTemporaryFilesDoNotBlock},
     {"ReadOnlyTargetsRefusedForEveryUser",  10, ReadOnlyTargetsRefusedForEveryUser},
+    {"RewriteRefusesWhatHoldsNoSkin",       10, RewriteRefusesWhatHoldsNoSkin},
     {"FifoIconDoesNotHangTheChecker",       10, FifoIconDoesNotHangTheChecker},
     {"DeviceProfileOfSpecialFilesRefused",  10, DeviceProfileOfSpecialFilesRefused},
     {"CatalogueScanEndsOnFolderLinks",      10, CatalogueScanEndsOnFolderLinks},
