@@ -96,8 +96,8 @@ RECT ItemStyle::GetIconRect() const
 {
     RECT r{iconX, iconY, iconX, iconY};
     if (IIcon* icon = GetIcon()) {
-        r.right = iconX + icon->width;
-        r.bottom = iconY + icon->height;
+        r.right = SaturatedAdd(iconX, icon->width);
+        r.bottom = SaturatedAdd(iconY, icon->height);
     }
     return r;
 }
@@ -105,7 +105,7 @@ RECT ItemStyle::GetIconRect() const
 void ItemStyle::DrawIcon(HDC dc, int x, int y) const
 {
     if (IIcon* icon = iconVisible ? GetIcon() : nullptr)
-        icon->Draw(dc, x + iconX, y + iconY);
+        icon->Draw(dc, SaturatedAdd(x, iconX), SaturatedAdd(y, iconY));
 }
 
 RECT ItemStyle::GetBounds() const

@@ -351,6 +351,50 @@ std::string MessagesNameTheRealCause(const fs::path& dir)
     return e.Text();
 }
 
+std::string ValuesAtTheLimitsOfTheRange(const fs::path& dir)
+{
+    Expectations e;
+    struct Row {
+        std::string from, to; // one line of the clean skin, and what it becomes
+        std::string finding;  // what the checker says
+        int renderStatus;
+    } const rows[] = {
+        {"IconPos=0,2", "IconPos=2147483647,2147483647",
+         "battery:IconPos: the icon at 2147483647,2147483647 reaches "
+         "beyond the largest coordinate",
+         0},
+        {"IndicatorRect=30,2,130,14", "IndicatorRect=-2147483648,-2147483648,2147483647,2147483647",
+         "battery:IndicatorRect: the bar (-2147483648,-2147483648,2147483647,2147483647) lies outside the item", 1},
+        {"IndicatorRect=30,2,130,14", "IndicatorRect=2147483600,2,-2147483600,14",
+         "battery:IndicatorRect: the bar is shown but its rectangle 2147483600,2,-2147483600,14 holds no pixel", 0},
+        {"TextRect=30,14,130,26", "TextRect=-2147483648,-2147483648,2147483647,2147483647",
+         "battery:TextRect: the value text (-2147483648,-2147483648,2147483647,2147483647) lies outside", 1},
+        {"margin=2,3,4,5", "margin=2147483647,2147483647,2147483647,2147483647",
+         "general:margin: the margin 2147483647,2147483647,2147483647,2147483647 stacks the six items", 1},
+        {"IconStates=1", "IconStates=-5", "battery:IconStates: IconStates is -5", 0},
+    };
+    fs::copy_file(testsupport::InputPath("tools/battery.png"), dir / "battery.png");
+    for (const Row& row : rows) {
+        std::string text = CleanSkinText();
+        text.replace(text.find(row.from), row.from.size(), row.to);
+        const fs::path skin = dir / "s.skin.ini";
+        WriteUtf16Skin(skin, text);
+        RunResult r = Check({skin.string()}, dir);
+        e.Status(r, 1, row.to);
+        e.Contains(r.out, row.finding, row.to);
+        // Under UndefinedBehaviorSanitizer an overflow is reported here.
+        e.True(r.err.find("runtime error") == std::string::npos, row.to + ": " + r.err);
+        for (const std::string item : {"battery", "brightness"}) {
+            r = Render({"--item", item, skin.string(), (dir / "o.png").string()}, dir);
+            e.True(r.err.find("runtime error") == std::string::npos, row.to + ": " + r.err);
+        }
+        r = Render({skin.string(), (dir / "o.png").string()}, dir);
+        e.Status(r, row.renderStatus, row.to);
+        e.True(r.err.find("runtime error") == std::string::npos, row.to + ": " + r.err);
+    }
+    return e.Text();
+}
+
 std::string HostNamesThatAreNotUtf8(const fs::path& dir)
 {
     Expectations e;
@@ -403,6 +447,7 @@ const HostileCase kCases[] = {
     {"HugeBarStaysWithinASmallMultipleOfThePicture", 60, HugeBarStaysWithinASmallMultipleOfThePicture},
     {"RewriteDecodesNoIcon",                30, RewriteDecodesNoIcon},
     {"MessagesNameTheRealCause",            10, MessagesNameTheRealCause},
+    {"ValuesAtTheLimitsOfTheRange",         30, ValuesAtTheLimitsOfTheRange},
     {"HostNamesThatAreNotUtf8",             10, HostNamesThatAreNotUtf8},
 };
 // clang-format on

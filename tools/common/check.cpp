@@ -572,6 +572,8 @@ private:
                 CheckKeys(i, section, *spec);
                 if (spec->kind == SectionKind::Item)
                     CheckItem(i, name, section, StyleOfKind(skin, spec->item));
+                if (section->NameIs(u"general"))
+                    CheckMargin(i, skin);
             }
         }
         for (const SectionSpec& spec : Sections())
@@ -719,10 +721,32 @@ private:
         RECT rect;
     };
 
+    // The margin places the items one below another; the renderer refuses a stack beyond its
+    // picture limit, so a margin that alone takes it there is a finding.
+    void CheckMargin(int index, CVantelSkin* skin)
+    {
+        SkinItems items(skin, options_.screen);
+        const StackLayout withMargin = LayOutStack(items, skin->margin, options_.screen);
+        if (withMargin.fits || !LayOutStack(items, RECT{0, 0, 0, 0}, options_.screen).fits)
+            return;
+        const RECT& m = skin->margin;
+        Add(index, "general", "margin",
+            "the margin " + std::to_string(m.left) + "," + std::to_string(m.top) + "," + std::to_string(m.right) + "," +
+                std::to_string(m.bottom) + " stacks the six items into a picture of " +
+                std::to_string(withMargin.width) + " x " + std::to_string(withMargin.height) + " pixels, beyond the " +
+                std::to_string(kMaxPictureSide) + " x " + std::to_string(kMaxPictureSide) +
+                " that garbwise-render draws; the Today screen is " + std::to_string(TodayWidth(options_.screen)) +
+                " pixels wide");
+    }
+
     void CheckItem(int index, const std::string& section, IniNode* node, ItemStyle* style)
     {
         if (!style)
             return;
+        if (style->iconStates < 1 && IniNode::FindValue(node, u"IconStates"))
+            Add(index, section, "IconStates",
+                "IconStates is " + std::to_string(style->iconStates) +
+                    ": an icon picture holds at least one state (the editor writes 1)");
         const int screenWidth = TodayWidth(options_.screen);
         const int screenHeight = options_.screen == Screen::Qvga ? 320 : 640;
         if (style->GetLabelVisible() && !style->GetLabel())
@@ -732,8 +756,20 @@ private:
         CheckIcon(index, section, style, screenWidth, screenHeight);
 
         std::vector<Part> parts;
-        if (style->iconVisible && style->GetIcon() && style->GetIcon()->width > 0)
-            parts.push_back({"the icon", "IconPos", style->GetIconRect()});
+        if (style->iconVisible && style->GetIcon() && style->GetIcon()->width > 0) {
+            int x = 0, y = 0;
+            style->GetIconPos(&x, &y);
+            // Its far corner taken in 64 bits: a position near the 32-bit limit would wrap.
+            const std::int64_t right = std::int64_t{x} + style->GetIcon()->width;
+            const std::int64_t bottom = std::int64_t{y} + style->GetIcon()->height;
+            if (right > INT_MAX || bottom > INT_MAX)
+                Add(index, section, "IconPos",
+                    "the icon at " + std::to_string(x) + "," + std::to_string(y) + " reaches beyond the largest " +
+                        "coordinate (2147483647): it lies outside the item, beyond the " + std::to_string(screenWidth) +
+                        "-pixel Today screen");
+            else
+                parts.push_back({"the icon", "IconPos", style->GetIconRect()});
+        }
         if (style->GetIndicatorVisible())
             parts.push_back({"the bar", "IndicatorRect", style->indicatorRect});
         if (style->GetTextVisible())
@@ -771,8 +807,8 @@ private:
                 Add(index, section, solid[b].key,
                     std::string(solid[b].name) + " (" + RectText(solid[b].rect) + ") overlaps " + solid[a].name + " (" +
                         solid[a].key + " " + RectText(solid[a].rect) + ") by " +
-                        std::to_string(common.right - common.left) + " x " +
-                        std::to_string(common.bottom - common.top) + " pixels");
+                        std::to_string(std::int64_t{common.right} - common.left) + " x " +
+                        std::to_string(std::int64_t{common.bottom} - common.top) + " pixels");
             }
         }
     }

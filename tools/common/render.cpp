@@ -177,35 +177,40 @@ Picture RenderItem(CVantelSkin* skin, int kind, const RenderRequest& request)
     return {Enlarge(std::move(surface), zoom), ""};
 }
 
-Picture RenderStack(CVantelSkin* skin, const RenderRequest& request)
+StackLayout LayOutStack(const SkinItems& items, const RECT& margin, Screen screen)
 {
-    ApplyFigures(request.figures);
-    SkinItems items(skin, request.screen);
-    const RECT margin = skin->margin;
-    struct Cell {
-        CVantelItem* item;
-        std::int64_t top;
-    };
-    std::vector<Cell> cells;
-    std::int64_t height = 0;
-    std::int64_t width = TodayWidth(request.screen);
+    StackLayout layout;
+    layout.width = TodayWidth(screen);
     for (int i = 0; i < items.Count(); ++i) {
         CVantelItem* item = items.At(i);
         if (!item)
             continue;
         const RECT bounds = OriginBounds(item);
-        cells.push_back({item, height});
+        layout.cells.push_back({item, layout.height});
         const std::int64_t itemHeight = std::max<std::int64_t>(0, bounds.bottom);
-        height += std::max<std::int64_t>(0, std::int64_t{margin.top} + itemHeight + margin.bottom);
-        width =
-            std::max<std::int64_t>(width, std::int64_t{margin.left} + std::max<LONG>(0, bounds.right) + margin.right);
+        layout.height += std::max<std::int64_t>(0, std::int64_t{margin.top} + itemHeight + margin.bottom);
+        layout.width = std::max<std::int64_t>(layout.width, std::int64_t{margin.left} +
+                                                                std::max<LONG>(0, bounds.right) + margin.right);
     }
-    height = std::max<std::int64_t>(1, height);
+    layout.height = std::max<std::int64_t>(1, layout.height);
+    const int zoom = PixelZoom(screen);
+    layout.fits = SideFits(layout.width, zoom) && SideFits(layout.height, zoom);
+    return layout;
+}
+
+Picture RenderStack(CVantelSkin* skin, const RenderRequest& request)
+{
+    ApplyFigures(request.figures);
+    SkinItems items(skin, request.screen);
+    const RECT margin = skin->margin;
+    const StackLayout layout = LayOutStack(items, margin, request.screen);
+    const std::int64_t width = layout.width;
+    const std::int64_t height = layout.height;
     const int zoom = PixelZoom(request.screen);
-    if (!SideFits(width, zoom) || !SideFits(height, zoom))
+    if (!layout.fits)
         return {{}, TooLarge(width, height, zoom)};
     gdi::Surface surface = Paint(static_cast<int>(width), static_cast<int>(height), request.background, [&](HDC dc) {
-        for (const Cell& cell : cells) {
+        for (const StackLayout::Cell& cell : layout.cells) {
             cell.item->SetOrigin(margin.left, static_cast<int>(cell.top + margin.top));
             cell.item->Draw(dc);
         }
