@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "core/text.h"
+#include "platform/gdi/rect.h"
 #include "platform/wintypes.h"
 
 struct PtrArray;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -77,19 +78,36 @@ TEST(FaultInjection, KilledSavesLeaveTheOldOrTheNewSkinWhole)
     WriteText(target, first);
     const std::u16string device = testsupport::ToDevicePath(target);
 
+    // How long one save takes on this machine (and build): the kills land within a few saves.
+    const auto trees =
+        std::make_pair(Tree(u"first content of the skin"), Tree(u"second, longer content of the same skin"));
+    const auto started = std::chrono::steady_clock::now();
+    WriteIniFile(trees.first.get(), device.c_str());
+    const auto save = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+
     std::mt19937 random(12345);
     int sawFirst = 0, sawSecond = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     for (int round = 0; round < 200 && std::chrono::steady_clock::now() < end; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         const pid_t pid = fork();
         if (pid == 0) {
-            const auto trees =
-                std::make_pair(Tree(u"first content of the skin"), Tree(u"second, longer content of the same skin"));
-            for (int i = 0;; ++i)
+            close(ready[0]);
+            for (int i = 0;; ++i) {
                 WriteIniFile((i % 2 ? trees.first : trees.second).get(), device.c_str());
+                if (i == 0 && write(ready[1], "r", 1) != 1)
+                    _exit(1);
+            }
         }
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(200, 20000)(random)));
+        close(ready[1]);
+        // Once the child's first save is done, the kill comes within the next few.
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            std::uniform_int_distribution<long long>(0, 3 * std::max<long long>(save.count(), 100))(random)));
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
 
