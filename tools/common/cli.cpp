@@ -43,7 +43,7 @@ std::string OpenFailure(const std::string& hostPath)
         return "it is a folder";
     if (!S_ISREG(info.st_mode))
         return "not a regular file";
-    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return std::strerror(errno);
     close(fd);

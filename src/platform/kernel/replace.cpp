@@ -196,8 +196,9 @@ DWORD ReplaceFileContent(const std::string& hostPath, const void* data, std::siz
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temporary = prefix + RandomPart() + ".tmp";
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
+        // A new name that cannot be made for want of its folder: the folder is missing.
         if (fd < 0 && errno != EEXIST)
-            return Fail(ErrorFromErrno(errno));
+            return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
     }
     if (fd < 0)
         return Fail(ERROR_FILE_EXISTS);
