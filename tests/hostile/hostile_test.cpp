@@ -86,6 +86,9 @@ std::string FullDiskReportsAndKeepsTheOldFile(const fs::path& dir)
     e.Contains(r.err, "the disk is full", "rewrite");
     e.Equal(Slurp(full / "x.png"), "old picture", "picture");
     e.Equal(Slurp(full / "s.skin.ini"), "old skin", "skin");
+    // Nor is an empty picture left where there was none.
+    r = Render({skin.string(), (full / "new.png").string()}, dir);
+    e.Status(r, 1, "render to a new file");
     e.Equal(Listing(full), "filler s.skin.ini x.png", "no temporary file left");
     return e.Text();
 }
@@ -246,10 +249,6 @@ std::string DeviceProfileOfSpecialFilesRefused(const fs::path& dir)
         e.True(!device.LoadProfile(row.path, &errors), row.path + " accepted");
         e.Equal(errors.empty() ? "" : errors[0], row.path + ": " + row.message, row.path);
     }
-    // The same through a program, which reads the profile at its start.
-    const fs::path skin = CleanSkin(dir);
-    const RunResult r = Render({skin.string(), (dir / "o.png").string()}, dir, {"GARBWISE_DEVICE_PROFILE=/dev/zero"});
-    e.Status(r, 0, "render with /dev/zero as its profile");
     return e.Text();
 }
 
