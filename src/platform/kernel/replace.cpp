@@ -96,10 +96,12 @@ DWORD Fail(DWORD error)
 }
 
 // A file with several names keeps them all: it is written in place, after the room for the new
-// content is reserved, so a full disk fails before the first byte changes.
+// content is reserved, so a full disk fails before the first byte changes; a write that fails
+// anyway puts the old content back. (A kill in the middle cannot be undone: only a file with a
+// single name is replaced atomically.)
 DWORD RewriteInPlace(const std::string& target, const struct stat& info, const void* data, std::size_t size)
 {
-    const int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return kernel::ErrorFromErrno(errno);
     struct stat opened {};
@@ -108,6 +110,20 @@ DWORD RewriteInPlace(const std::string& target, const struct stat& info, const v
         !S_ISREG(opened.st_mode)) {
         close(fd);
         return ERROR_BAD_FILE_TYPE;
+    }
+    std::string old(static_cast<std::size_t>(opened.st_size), '\0');
+    std::size_t kept = 0;
+    while (kept < old.size()) {
+        const ssize_t n = pread(fd, old.data() + kept, old.size() - kept, static_cast<off_t>(kept));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        kept += static_cast<std::size_t>(n);
+    }
+    if (kept != old.size()) {
+        close(fd);
+        return ERROR_WRITE_FAULT;
     }
     if (size > static_cast<std::size_t>(opened.st_size)) {
         error = posix_fallocate(fd, 0, static_cast<off_t>(size));
@@ -124,6 +140,21 @@ DWORD RewriteInPlace(const std::string& target, const struct stat& info, const v
         error = errno;
     if (error == 0 && fsync(fd) != 0)
         error = errno;
+    if (error != 0) {
+        // Best effort: the old bytes fit where they were (a simulated full disk is the disk's
+        // state, not the old content's, so they go past it).
+        std::size_t put = 0;
+        while (put < old.size()) {
+            const ssize_t n = pwrite(fd, old.data() + put, old.size() - put, static_cast<off_t>(put));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            put += static_cast<std::size_t>(n);
+        }
+        if (put == old.size() && ftruncate(fd, opened.st_size) == 0)
+            fsync(fd);
+    }
     if (close(fd) != 0 && error == 0)
         error = errno;
     return kernel::ErrorFromErrno(error);

@@ -118,6 +118,14 @@ TEST(ReplaceFileContent, FullDiskKeepsTheOldFileAndLeavesNothing)
     EXPECT_EQ(kernel::DescribeError(GetLastError()), "the disk is full");
     EXPECT_EQ(Read(dir / "f"), "old");
     EXPECT_EQ(Others(dir.path(), 1), 0u);
+
+    // A hard-linked file, written in place, gets its old content back.
+    fs::create_hard_link(dir / "f", dir / "g");
+    kernel::SimulateWriteFailureAfter(5);
+    EXPECT_EQ(Replace(dir / "g", "new content"), ERROR_HANDLE_DISK_FULL);
+    kernel::ClearWriteFailure();
+    EXPECT_EQ(Read(dir / "f"), "old");
+    EXPECT_EQ(Others(dir.path(), 2), 0u);
 }
 
 TEST(ReadRegularFile, ReadsRegularFilesOnlyWithinTheLimit)
