@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <limits>
 
 #include "platform/crt/wide.h"
@@ -328,53 +327,56 @@ void SimulatedDevice::Unsubscribe(int id)
     std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
-bool SimulatedDevice::ApplyProfile(std::string_view text, std::vector<std::string>* errors)
-{
-    bool clean = true;
+// Reads the lines of a profile into a copy of the device's state.
+struct SimulatedDevice::ProfileReader {
+    ProfileReader(State start, std::vector<std::string>* errorList) : next(std::move(start)), errors(errorList) {}
+
+    State next;
+    std::vector<std::string>* errors;
     int reported = 0;
-    auto fail = [&](int line, const std::string& message) {
+    bool clean = true;
+    PendingAmount memory, store;
+    std::vector<std::pair<std::u16string, PendingAmount>> cards;
+    // The line being read.
+    int lineNumber = 0;
+    std::string_view rawKey, value;
+
+    void Fail(int line, const std::string& message)
+    {
         clean = false;
         // A damaged file (random bytes) has a damaged line everywhere: a screenful is enough.
         if (errors && ++reported <= kMaxProfileErrors)
             errors->push_back("line " + std::to_string(line) + ": " + message);
-    };
-
-    // Parsed into a copy first and published in one step: one notification for the whole file.
-    State next;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        next = state_;
     }
-    PendingAmount memory, store;
-    std::vector<std::pair<std::u16string, PendingAmount>> cards;
 
-    // The line being read.
-    int lineNumber = 0;
-    std::string_view rawKey, value;
-    std::string key;
-    auto byteValue = [&](std::optional<BYTE>* field) {
+    void ByteValue(std::optional<BYTE> State::*field)
+    {
         std::uint64_t number = 0;
         if (!ParseNumber(value, false, &number) || number > 255)
-            fail(lineNumber, "expected a number from 0 to 255 for " + Printable(rawKey));
+            Fail(lineNumber, "expected a number from 0 to 255 for " + Printable(rawKey));
         else
-            *field = static_cast<BYTE>(number);
-    };
-    auto sizeValue = [&](std::optional<std::uint64_t>* field, int* fieldLine) {
+            next.*field = static_cast<BYTE>(number);
+    }
+
+    void SizeValue(PendingAmount* amount, std::optional<std::uint64_t> PendingAmount::*field)
+    {
         std::uint64_t number = 0;
         if (!ParseNumber(value, true, &number)) {
-            fail(lineNumber, "expected a size in bytes (suffix K, M, G or T) for " + Printable(rawKey));
+            Fail(lineNumber, "expected a size in bytes (suffix K, M, G or T) for " + Printable(rawKey));
             return;
         }
-        *field = number;
-        *fieldLine = lineNumber;
-    };
-    auto cardLine = [&] {
+        amount->*field = number;
+        amount->line = lineNumber;
+    }
+
+    void CardValue()
+    {
         const std::size_t close = rawKey.rfind("].");
         const std::string field = close == std::string_view::npos ? std::string() : Lower(rawKey.substr(close + 2));
         const std::u16string path =
             close == std::string_view::npos ? std::u16string() : wide::FromUtf8(rawKey.substr(5, close - 5));
         if (path.empty() || (field != "total" && field != "free" && field != "present")) {
-            fail(lineNumber, "expected card[PATH].total, .free or .present");
+            Fail(lineNumber, "expected card[PATH].total, .free or .present");
             return;
         }
         PendingAmount* card = nullptr;
@@ -383,31 +385,35 @@ bool SimulatedDevice::ApplyProfile(std::string_view text, std::vector<std::strin
                 card = &entry.second;
         if (!card)
             card = &cards.emplace_back(path, PendingAmount{}).second;
-        if (field == "present") {
-            if (value == "0" || value == "1")
-                card->present = value == "1";
-            else
-                fail(lineNumber, "expected 0 or 1 for " + Printable(rawKey));
-            card->line = lineNumber;
-        } else {
-            sizeValue(field == "total" ? &card->total : &card->free, &card->line);
+        if (field != "present") {
+            SizeValue(card, field == "total" ? &PendingAmount::total : &PendingAmount::free);
+            return;
         }
-    };
-    auto backlightMode = [&] {
+        if (value == "0" || value == "1")
+            card->present = value == "1";
+        else
+            Fail(lineNumber, "expected 0 or 1 for " + Printable(rawKey));
+        card->line = lineNumber;
+    }
+
+    void BacklightAbsent()
+    {
         if (Lower(value) != "absent") {
-            fail(lineNumber, "expected backlight = absent");
+            Fail(lineNumber, "expected backlight = absent");
             return;
         }
         next.backlight = BacklightMode::Absent;
         next.backlightValues.clear();
-    };
-    auto backlightValue = [&] {
+    }
+
+    void BacklightValue()
+    {
         std::u16string name = wide::FromUtf8(rawKey.substr(10));
         if (name == u"@")
             name.clear();
         std::uint64_t number = 0;
         if (!ParseNumber(value, false, &number) || number > 0xFFFFFFFFu) {
-            fail(lineNumber, "expected a 32-bit number for " + Printable(rawKey));
+            Fail(lineNumber, "expected a 32-bit number for " + Printable(rawKey));
             return;
         }
         if (next.backlight != BacklightMode::Values) {
@@ -420,96 +426,109 @@ bool SimulatedDevice::ApplyProfile(std::string_view text, std::vector<std::strin
                 return;
             }
         next.backlightValues.emplace_back(name, static_cast<DWORD>(number));
-    };
+    }
 
     // The keys of a profile; a key ending in "[" or "." names a family (card[PATH].total,
     // backlight.NAME).
-    const struct {
-        std::string_view key;
-        std::function<void()> apply;
-    } keys[] = {
+    struct Key {
+        std::string_view name;
+        void (*apply)(ProfileReader& reader);
+    };
+    static constexpr Key kKeys[] = {
         // clang-format off
-        {"battery.percent", [&] { byteValue(&next.batteryPercent); }},
-        {"battery.flag",    [&] { byteValue(&next.batteryFlag); }},
-        {"ac.line",         [&] { byteValue(&next.acLine); }},
-        {"memory.total",    [&] { sizeValue(&memory.total, &memory.line); }},
-        {"memory.free",     [&] { sizeValue(&memory.free, &memory.line); }},
-        {"store.total",     [&] { sizeValue(&store.total, &store.line); }},
-        {"store.free",      [&] { sizeValue(&store.free, &store.line); }},
-        {"card[",           cardLine},
-        {"backlight",       backlightMode},
-        {"backlight.",      backlightValue},
+        {"battery.percent", [](ProfileReader& r) { r.ByteValue(&State::batteryPercent); }},
+        {"battery.flag",    [](ProfileReader& r) { r.ByteValue(&State::batteryFlag); }},
+        {"ac.line",         [](ProfileReader& r) { r.ByteValue(&State::acLine); }},
+        {"memory.total",    [](ProfileReader& r) { r.SizeValue(&r.memory, &PendingAmount::total); }},
+        {"memory.free",     [](ProfileReader& r) { r.SizeValue(&r.memory, &PendingAmount::free); }},
+        {"store.total",     [](ProfileReader& r) { r.SizeValue(&r.store, &PendingAmount::total); }},
+        {"store.free",      [](ProfileReader& r) { r.SizeValue(&r.store, &PendingAmount::free); }},
+        {"card[",           [](ProfileReader& r) { r.CardValue(); }},
+        {"backlight",       [](ProfileReader& r) { r.BacklightAbsent(); }},
+        {"backlight.",      [](ProfileReader& r) { r.BacklightValue(); }},
         // clang-format on
     };
 
-    std::size_t start = 0;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        start = 3;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        std::string_view line = Trim(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
-        start = end == std::string_view::npos ? text.size() + 1 : end + 1;
-        ++lineNumber;
+    void Line(int number, std::string_view line)
+    {
+        lineNumber = number;
         if (line.empty() || line[0] == '#' || line[0] == ';')
-            continue;
-        std::size_t equals = line.find('=');
+            return;
+        const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
-            fail(lineNumber, "expected key = value");
-            continue;
+            Fail(lineNumber, "expected key = value");
+            return;
         }
         rawKey = Trim(line.substr(0, equals));
         value = Trim(line.substr(equals + 1));
-        key = Lower(rawKey);
-        bool known = false;
-        for (const auto& entry : keys) {
-            const bool family = entry.key.back() == '[' || entry.key.back() == '.';
-            if (family ? key.starts_with(entry.key) : key == entry.key) {
-                entry.apply();
-                known = true;
-                break;
+        const std::string key = Lower(rawKey);
+        for (const Key& entry : kKeys) {
+            const bool family = entry.name.back() == '[' || entry.name.back() == '.';
+            if (family ? key.starts_with(entry.name) : key == entry.name) {
+                entry.apply(*this);
+                return;
             }
         }
-        if (!known)
-            fail(lineNumber, "unknown key " + Printable(rawKey));
+        Fail(lineNumber, "unknown key " + Printable(rawKey));
     }
 
-    auto finishAmount = [&](const PendingAmount& pending, const char* name, std::optional<SimulatedAmount>* field) {
-        if (!pending.total && !pending.free)
-            return;
-        if (!pending.total || !pending.free) {
-            fail(pending.line, std::string(name) + " needs both .total and .free");
-            return;
+    // Amounts come in pairs of lines, checked once every line is read.
+    void Finish()
+    {
+        auto finishAmount = [&](const PendingAmount& pending, const char* name, std::optional<SimulatedAmount>* field) {
+            if (!pending.total && !pending.free)
+                return;
+            if (!pending.total || !pending.free) {
+                Fail(pending.line, std::string(name) + " needs both .total and .free");
+                return;
+            }
+            *field = SimulatedAmount{*pending.total, *pending.free};
+        };
+        finishAmount(memory, "memory", &next.memory);
+        finishAmount(store, "store", &next.store);
+        for (const auto& [path, pending] : cards) {
+            SimulatedCard card;
+            if (pending.present == false) {
+                card.present = false;
+            } else if (pending.total && pending.free) {
+                card.total = *pending.total;
+                card.free = *pending.free;
+            } else {
+                Fail(pending.line, "card[" + Printable(wide::ToUtf8(path)) + "] needs both .total and .free");
+                continue;
+            }
+            const std::u16string folded = CardKey(path);
+            std::erase_if(next.cards, [&](const auto& held) { return CardKey(held.first) == folded; });
+            next.cards.emplace_back(path, card);
         }
-        *field = SimulatedAmount{*pending.total, *pending.free};
-    };
-    finishAmount(memory, "memory", &next.memory);
-    finishAmount(store, "store", &next.store);
-    for (const auto& entry : cards) {
-        const std::u16string& path = entry.first;
-        const PendingAmount& pending = entry.second;
-        SimulatedCard card;
-        if (pending.present == false) {
-            card.present = false;
-        } else if (pending.total && pending.free) {
-            card.total = *pending.total;
-            card.free = *pending.free;
-        } else {
-            fail(pending.line, "card[" + Printable(wide::ToUtf8(path)) + "] needs both .total and .free");
-            continue;
-        }
-        std::u16string folded = CardKey(path);
-        std::erase_if(next.cards, [&](const auto& held) { return CardKey(held.first) == folded; });
-        next.cards.emplace_back(path, card);
+        if (errors && reported > kMaxProfileErrors)
+            errors->push_back("and " + std::to_string(reported - kMaxProfileErrors) + " more damaged lines");
     }
-    if (errors && reported > kMaxProfileErrors)
-        errors->push_back("and " + std::to_string(reported - kMaxProfileErrors) + " more damaged lines");
+};
 
+bool SimulatedDevice::ApplyProfile(std::string_view text, std::vector<std::string>* errors)
+{
+    // Parsed into a copy first and published in one step: one notification for the whole file.
+    State start;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        state_ = std::move(next);
+        start = state_;
+    }
+    ProfileReader reader(std::move(start), errors);
+    int lineNumber = 0;
+    std::size_t at = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    while (at <= text.size()) {
+        const std::size_t end = text.find('\n', at);
+        reader.Line(++lineNumber, Trim(text.substr(at, end == std::string_view::npos ? text.npos : end - at)));
+        at = end == std::string_view::npos ? text.size() + 1 : end + 1;
+    }
+    reader.Finish();
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        state_ = std::move(reader.next);
     }
     Notify();
-    return clean;
+    return reader.clean;
 }
 
 bool SimulatedDevice::LoadProfile(const std::string& path, std::vector<std::string>* errors)
