@@ -428,49 +428,13 @@ struct SimulatedDevice::ProfileReader {
         next.backlightValues.emplace_back(name, static_cast<DWORD>(number));
     }
 
-    // The keys of a profile; a key ending in "[" or "." names a family (card[PATH].total,
-    // backlight.NAME).
     struct Key {
         std::string_view name;
         void (*apply)(ProfileReader& reader);
     };
-    static constexpr Key kKeys[] = {
-        // clang-format off
-        {"battery.percent", [](ProfileReader& r) { r.ByteValue(&State::batteryPercent); }},
-        {"battery.flag",    [](ProfileReader& r) { r.ByteValue(&State::batteryFlag); }},
-        {"ac.line",         [](ProfileReader& r) { r.ByteValue(&State::acLine); }},
-        {"memory.total",    [](ProfileReader& r) { r.SizeValue(&r.memory, &PendingAmount::total); }},
-        {"memory.free",     [](ProfileReader& r) { r.SizeValue(&r.memory, &PendingAmount::free); }},
-        {"store.total",     [](ProfileReader& r) { r.SizeValue(&r.store, &PendingAmount::total); }},
-        {"store.free",      [](ProfileReader& r) { r.SizeValue(&r.store, &PendingAmount::free); }},
-        {"card[",           [](ProfileReader& r) { r.CardValue(); }},
-        {"backlight",       [](ProfileReader& r) { r.BacklightAbsent(); }},
-        {"backlight.",      [](ProfileReader& r) { r.BacklightValue(); }},
-        // clang-format on
-    };
+    static const Key kKeys[];
 
-    void Line(int number, std::string_view line)
-    {
-        lineNumber = number;
-        if (line.empty() || line[0] == '#' || line[0] == ';')
-            return;
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            Fail(lineNumber, "expected key = value");
-            return;
-        }
-        rawKey = Trim(line.substr(0, equals));
-        value = Trim(line.substr(equals + 1));
-        const std::string key = Lower(rawKey);
-        for (const Key& entry : kKeys) {
-            const bool family = entry.name.back() == '[' || entry.name.back() == '.';
-            if (family ? key.starts_with(entry.name) : key == entry.name) {
-                entry.apply(*this);
-                return;
-            }
-        }
-        Fail(lineNumber, "unknown key " + Printable(rawKey));
-    }
+    void Line(int number, std::string_view line);
 
     // Amounts come in pairs of lines, checked once every line is read.
     void Finish()
@@ -505,6 +469,46 @@ struct SimulatedDevice::ProfileReader {
             errors->push_back("and " + std::to_string(reported - kMaxProfileErrors) + " more damaged lines");
     }
 };
+
+// The keys of a profile; a key ending in "[" or "." names a family (card[PATH].total,
+// backlight.NAME).
+const SimulatedDevice::ProfileReader::Key SimulatedDevice::ProfileReader::kKeys[] = {
+    // clang-format off
+    {"battery.percent", [](ProfileReader& r) { r.ByteValue(&State::batteryPercent); }},
+    {"battery.flag",    [](ProfileReader& r) { r.ByteValue(&State::batteryFlag); }},
+    {"ac.line",         [](ProfileReader& r) { r.ByteValue(&State::acLine); }},
+    {"memory.total",    [](ProfileReader& r) { r.SizeValue(&r.memory, &PendingAmount::total); }},
+    {"memory.free",     [](ProfileReader& r) { r.SizeValue(&r.memory, &PendingAmount::free); }},
+    {"store.total",     [](ProfileReader& r) { r.SizeValue(&r.store, &PendingAmount::total); }},
+    {"store.free",      [](ProfileReader& r) { r.SizeValue(&r.store, &PendingAmount::free); }},
+    {"card[",           [](ProfileReader& r) { r.CardValue(); }},
+    {"backlight",       [](ProfileReader& r) { r.BacklightAbsent(); }},
+    {"backlight.",      [](ProfileReader& r) { r.BacklightValue(); }},
+    // clang-format on
+};
+
+void SimulatedDevice::ProfileReader::Line(int number, std::string_view line)
+{
+    lineNumber = number;
+    if (line.empty() || line[0] == '#' || line[0] == ';')
+        return;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        Fail(lineNumber, "expected key = value");
+        return;
+    }
+    rawKey = Trim(line.substr(0, equals));
+    value = Trim(line.substr(equals + 1));
+    const std::string key = Lower(rawKey);
+    for (const Key& entry : kKeys) {
+        const bool family = entry.name.back() == '[' || entry.name.back() == '.';
+        if (family ? key.starts_with(entry.name) : key == entry.name) {
+            entry.apply(*this);
+            return;
+        }
+    }
+    Fail(lineNumber, "unknown key " + Printable(rawKey));
+}
 
 bool SimulatedDevice::ApplyProfile(std::string_view text, std::vector<std::string>* errors)
 {
