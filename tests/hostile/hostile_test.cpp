@@ -172,6 +172,22 @@ std::string ReadOnlyTargetsRefusedForEveryUser(const fs::path& dir)
     e.Status(r, 1, "render");
     e.Contains(r.err, "the file is read-only", "render");
     e.Equal(Slurp(dir / "ro.skin.ini") + Slurp(dir / "ro.png"), "keptkept", "contents");
+
+    // Another user's picture in a folder everybody may write stays that user's.
+    if (geteuid() != 0)
+        return e.Text();
+    WriteText(dir / "theirs.png", "kept");
+    chmod((dir / "theirs.png").c_str(), 0644);
+    chmod(dir.c_str(), 0777);
+    // The runner's capture files are made afresh by the other user.
+    fs::remove(dir / ".tool-stdout");
+    fs::remove(dir / ".tool-stderr");
+    if (setgid(65534) != 0 || setuid(65534) != 0)
+        return e.Text() + "cannot become another user\n";
+    r = Render({skin.string(), (dir / "theirs.png").string()}, dir);
+    e.Status(r, 1, "render as another user");
+    e.Contains(r.err, "permission denied", "render as another user");
+    e.Equal(Slurp(dir / "theirs.png"), "kept", "their picture");
     return e.Text();
 }
 
