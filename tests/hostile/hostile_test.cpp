@@ -268,12 +268,20 @@ std::string DeviceProfileOfSpecialFilesRefused(const fs::path& dir)
     return e.Text();
 }
 
-// The largest resident size of the programs this probe ran, in megabytes.
+// The largest resident size of the programs this probe ran, in megabytes. A program's count
+// includes the copy of this probe that it starts as, before it becomes the program: the first
+// figure, after a program of no size, is that copy's.
 long PeakChildMegabytes()
 {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     return usage.ru_maxrss / 1024;
+}
+
+long ProbeCopyMegabytes(const fs::path& dir)
+{
+    toolstest::Run("/bin/true", {}, dir);
+    return PeakChildMegabytes();
 }
 
 // AddressSanitizer keeps freed blocks in a quarantine, which would count as resident.
@@ -288,21 +296,25 @@ std::string HugeBarStaysWithinASmallMultipleOfThePicture(const fs::path& dir)
     text.replace(text.find("IndicatorRect=30,2,130,14"), 25, "IndicatorRect=0,0,4000,3500");
     WriteUtf16Skin(dir / "s.skin.ini", text);
     fs::copy_file(testsupport::InputPath("tools/battery.png"), dir / "battery.png");
+    const long copy = ProbeCopyMegabytes(dir);
     const RunResult r =
         Render({"--item", "battery", (dir / "s.skin.ini").string(), (dir / "o.png").string()}, dir, kNoQuarantine);
     e.Status(r, 0, "render");
     // The picture is 4000 x 3500 x 4 bytes = 53 MB; the bar's cap and mask as much each.
     const long peak = PeakChildMegabytes();
-    e.True(peak < 4 * 53 + 100, "the renderer took " + std::to_string(peak) + " MB");
+    e.True(peak < copy + 4 * 53,
+           "the renderer took " + std::to_string(peak) + " MB (its start " + std::to_string(copy) + " MB)");
     return e.Text();
 }
 
 std::string RewriteDecodesNoIcon(const fs::path& dir)
 {
     Expectations e;
-    QImage huge(4096, 4096, QImage::Format_RGB32);
-    huge.fill(Qt::red);
-    huge.save(QString::fromStdString((dir / "huge.png").string()));
+    {
+        QImage huge(4096, 4096, QImage::Format_RGB32);
+        huge.fill(Qt::red);
+        huge.save(QString::fromStdString((dir / "huge.png").string()));
+    }
     std::string text;
     for (const std::string& line : toolstest::Lines(CleanSkinText())) {
         const bool icon = line.rfind("IconFile=", 0) == 0;
@@ -312,12 +324,14 @@ std::string RewriteDecodesNoIcon(const fs::path& dir)
             text += "IconFile=huge.png\n";
     }
     WriteUtf16Skin(dir / "s.skin.ini", text);
+    const long copy = ProbeCopyMegabytes(dir);
     const RunResult r =
         Check({"--rewrite", (dir / "s.skin.ini").string(), (dir / "o.skin.ini").string()}, dir, kNoQuarantine);
     e.Status(r, 0, "rewrite");
     // Six decoded icons would take 6 x 64 MB.
     const long peak = PeakChildMegabytes();
-    e.True(peak < 150, "the rewrite took " + std::to_string(peak) + " MB");
+    e.True(peak < copy + 128,
+           "the rewrite took " + std::to_string(peak) + " MB (its start " + std::to_string(copy) + " MB)");
     return e.Text();
 }
 
