@@ -95,17 +95,17 @@ void ItemStyle::GetIconPos(int* x, int* y) const
 RECT ItemStyle::GetIconRect() const
 {
     RECT r{iconX, iconY, iconX, iconY};
-    if (IIcon* icon = GetIcon()) {
-        r.right = SaturatedAdd(iconX, icon->width);
-        r.bottom = SaturatedAdd(iconY, icon->height);
+    if (IIcon* picture = GetIcon()) {
+        r.right = SaturatedAdd(iconX, picture->width);
+        r.bottom = SaturatedAdd(iconY, picture->height);
     }
     return r;
 }
 
 void ItemStyle::DrawIcon(HDC dc, int x, int y) const
 {
-    if (IIcon* icon = iconVisible ? GetIcon() : nullptr)
-        icon->Draw(dc, SaturatedAdd(x, iconX), SaturatedAdd(y, iconY));
+    if (IIcon* picture = iconVisible ? GetIcon() : nullptr)
+        picture->Draw(dc, SaturatedAdd(x, iconX), SaturatedAdd(y, iconY));
 }
 
 RECT ItemStyle::GetBounds() const
