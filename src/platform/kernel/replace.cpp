@@ -95,6 +95,22 @@ DWORD Fail(DWORD error)
     return error;
 }
 
+// Reads bytes from the start of the file, or writes them there, whole.
+bool WholeAtStart(int fd, std::string& bytes, bool write)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write ? pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done))
+                                : pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 // A file with several names keeps them all: it is written in place, after the room for the new
 // content is reserved, so a full disk fails before the first byte changes; a write that fails
 // anyway puts the old content back. (A kill in the middle cannot be undone: only a file with a
@@ -112,16 +128,7 @@ DWORD RewriteInPlace(const std::string& target, const struct stat& info, const v
         return ERROR_BAD_FILE_TYPE;
     }
     std::string old(static_cast<std::size_t>(opened.st_size), '\0');
-    std::size_t kept = 0;
-    while (kept < old.size()) {
-        const ssize_t n = pread(fd, old.data() + kept, old.size() - kept, static_cast<off_t>(kept));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        kept += static_cast<std::size_t>(n);
-    }
-    if (kept != old.size()) {
+    if (!WholeAtStart(fd, old, false)) {
         close(fd);
         return ERROR_WRITE_FAULT;
     }
@@ -143,16 +150,7 @@ DWORD RewriteInPlace(const std::string& target, const struct stat& info, const v
     if (error != 0) {
         // Best effort: the old bytes fit where they were (a simulated full disk is the disk's
         // state, not the old content's, so they go past it).
-        std::size_t put = 0;
-        while (put < old.size()) {
-            const ssize_t n = pwrite(fd, old.data() + put, old.size() - put, static_cast<off_t>(put));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            put += static_cast<std::size_t>(n);
-        }
-        if (put == old.size() && ftruncate(fd, opened.st_size) == 0)
+        if (WholeAtStart(fd, old, true) && ftruncate(fd, opened.st_size) == 0)
             fsync(fd);
     }
     if (close(fd) != 0 && error == 0)
