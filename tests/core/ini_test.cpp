@@ -297,22 +297,28 @@ TEST_F(FailedSave, MissingFolderOrNoTreeAnswersZero)
     ExpectOldFileAlone();
 }
 
-TEST_F(FailedSave, ReadOnlyFolderOrFileKeepsTheOldFile)
+TEST_F(FailedSave, ReadOnlyFileKeepsItsContentForEveryUser)
 {
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    fs::permissions(target, fs::perms::owner_read);
-    // Root writes through permission bits; the simulated full disk covers that case above.
-    if (access(dir.path().c_str(), W_OK) == 0 || access(target.c_str(), W_OK) == 0) {
-        fs::permissions(dir.path(), fs::perms::owner_all);
-        GTEST_SKIP() << "running with rights that ignore read-only permissions";
-    }
     auto root = ExampleTree();
+    // A file without write permission bits carries the device's read-only attribute, which
+    // binds every user, root included.
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(WriteIniFile(root.get(), testsupport::ToDevicePath(target).c_str()), 0);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_READ_ONLY);
+    ExpectOldFileAlone();
+}
+
+TEST_F(FailedSave, ReadOnlyFolderKeepsTheOldFile)
+{
+    auto root = ExampleTree();
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    // Root writes into any folder whatever its bits.
+    if (access(dir.path().c_str(), W_OK) == 0) {
+        fs::permissions(dir.path(), fs::perms::owner_all);
+        GTEST_SKIP() << "running with rights that ignore a folder's permissions";
+    }
     EXPECT_EQ(WriteIniFile(root.get(), testsupport::ToDevicePath(target).c_str()), 0);
     fs::permissions(dir.path(), fs::perms::owner_all);
-    ExpectOldFileAlone();
-
-    // A read-only file in a writable folder is not replaced either.
-    EXPECT_EQ(WriteIniFile(root.get(), testsupport::ToDevicePath(target).c_str()), 0);
     ExpectOldFileAlone();
 }
 

@@ -13,12 +13,13 @@
 #include "common/check.h"
 #include "common/cli.h"
 #include "platform/crt/wide.h"
+#include "platform/kernel/files.h"
 #include "skin/vantel_skin.h"
 
 namespace {
 
 const char kUsage[] = R"(Usage: garbwise-check [--qvga] SKIN.skin.ini...
-       garbwise-check --rewrite SKIN.skin.ini OUT.skin.ini
+       garbwise-check --rewrite [--force] SKIN.skin.ini OUT.skin.ini
 Checks skin files of the Vantel Garbwise editor: one line per finding, in the form
   FILE:SECTION:KEY: message
 (SECTION or KEY empty where the finding concerns the whole file or section).
@@ -43,11 +44,16 @@ It reports:
 Options:
   --qvga               check against the QVGA screen (240 x 320) instead of VGA (480 x 640)
   --rewrite SKIN OUT   open SKIN as the editor opens it and write OUT as the editor's "Save"
-                       writes it: the same code, byte for byte
+                       writes it: the same code, byte for byte. SKIN may also be UTF-8 text
+                       (with or without its mark), as text editors write it: OUT is then the
+                       device's UTF-16 form of it. A SKIN that holds no section of a skin is
+                       refused (exit 1), since it would become a skin of defaults
+  --force              with --rewrite: write OUT even from a SKIN without any skin section
   -h, --help           show this help and exit
 
-Exit status: 0 when no file has a finding, 1 when some file has findings, 2 when a file cannot
-be read or written, or for a wrong command line.
+Exit status: 0 when no file has a finding, 1 when some file has findings (or --rewrite was
+refused a file without skin sections), 2 when a file cannot be read or written, or for a wrong
+command line.
 )";
 
 int UsageError(const std::string& message)
@@ -56,24 +62,24 @@ int UsageError(const std::string& message)
     return 2;
 }
 
-// Why a file cannot be created in a folder, in the host's words.
-std::string CreateFailure(const std::string& hostPath)
-{
-    const std::string folder =
-        hostPath.find('/') == std::string::npos ? "." : hostPath.substr(0, hostPath.rfind('/') + 1);
-    if (access(folder.c_str(), W_OK) != 0)
-        return std::strerror(errno);
-    return "the file cannot be created";
-}
-
-int Rewrite(const std::string& in, const std::string& out)
+int Rewrite(const std::string& in, const std::string& out, bool force)
 {
     tools::StartPlatform();
     std::string error;
-    std::unique_ptr<CVantelSkin> skin(tools::OpenSkin(in, &error));
+    const tools::TextSkin text = tools::OpenSkinAsText(in, &error);
+    std::unique_ptr<CVantelSkin> skin(text.skin);
     if (!skin) {
         std::fprintf(stderr, "garbwise-check: cannot open skin %s\n", error.c_str());
         return 2;
+    }
+    // A file of another kind, or a skin in an encoding the device does not read, would become
+    // a skin of defaults.
+    if (!text.holdsSections && !force) {
+        std::fprintf(stderr,
+                     "garbwise-check: %s holds no section of a skin (neither UTF-16LE nor UTF-8 skin text); nothing "
+                     "written (--force writes a skin of the editor's defaults)\n",
+                     in.c_str());
+        return 1;
     }
     const std::optional<std::u16string> target = tools::DevicePathOf(out, &error);
     if (!target) {
@@ -81,7 +87,8 @@ int Rewrite(const std::string& in, const std::string& out)
         return 2;
     }
     if (SaveSkin(reinterpret_cast<const WCHAR*>(target->c_str()), skin.get()) != 1) {
-        std::fprintf(stderr, "garbwise-check: cannot write %s: %s\n", out.c_str(), CreateFailure(out).c_str());
+        std::fprintf(stderr, "garbwise-check: cannot write %s: %s\n", out.c_str(),
+                     kernel::DescribeError(GetLastError()).c_str());
         return 2;
     }
     return 0;
@@ -94,6 +101,7 @@ int main(int argc, char** argv)
     tools::CheckOptions options;
     std::vector<std::string> files;
     bool rewrite = false;
+    bool force = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--") {
@@ -109,6 +117,8 @@ int main(int argc, char** argv)
             options.screen = tools::Screen::Qvga;
         else if (arg == "--rewrite")
             rewrite = true;
+        else if (arg == "--force")
+            force = true;
         else if (arg.size() > 1 && arg[0] == '-')
             return UsageError("unknown option '" + arg + "'");
         else
@@ -117,7 +127,7 @@ int main(int argc, char** argv)
     if (rewrite) {
         if (files.size() != 2)
             return UsageError("--rewrite needs a skin file and an output file");
-        return Rewrite(files[0], files[1]);
+        return Rewrite(files[0], files[1], force);
     }
     if (files.empty())
         return UsageError("needs at least one skin file");

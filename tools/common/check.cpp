@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -164,6 +166,8 @@ std::string Quote(std::u16string_view text)
             shown += u"\\t";
         else if (unit < 0x20)
             shown += u'?';
+        else if (unit == 0xFEFF)
+            continue; // the byte-order mark shows as nothing
         else
             shown += unit;
         if (shown.size() > 60) {
@@ -427,16 +431,12 @@ std::optional<PictureSize> DeclaredSize(const std::vector<std::uint8_t>& b)
     return std::nullopt;
 }
 
-// At most limit bytes from the start of a file (all of a skin: the reader takes it whole too).
+// At most limit bytes from the start of a file (all of a skin: the reader takes it whole too),
+// through the one reader of outside files: a FIFO or a device gives nothing instead of a hang.
 std::vector<std::uint8_t> ReadHead(const std::string& hostPath, std::size_t limit)
 {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(hostPath, error);
-    std::ifstream file(hostPath, std::ios::binary);
-    std::vector<std::uint8_t> bytes(error ? 0 : static_cast<std::size_t>(std::min<std::uintmax_t>(size, limit)));
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, file.gcount())));
-    return bytes;
+    const kernel::FileContent file = kernel::ReadRegularFile(hostPath, limit, true);
+    return std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end());
 }
 
 // A name in the same folder that differs only in letter case.
@@ -446,7 +446,7 @@ std::string CaseTwin(const std::filesystem::path& hostPath)
     const std::u16string wanted = wide::FromUtf8(hostPath.filename().string());
     for (const auto& entry : std::filesystem::directory_iterator(hostPath.parent_path(), error)) {
         const std::string name = entry.path().filename().string();
-        if (SameText(wide::FromUtf8(name), wanted))
+        if (name != hostPath.filename().string() && SameText(wide::FromUtf8(name), wanted))
             return name;
     }
     return "";
@@ -572,6 +572,8 @@ private:
                 CheckKeys(i, section, *spec);
                 if (spec->kind == SectionKind::Item)
                     CheckItem(i, name, section, StyleOfKind(skin, spec->item));
+                if (section->NameIs(u"general"))
+                    CheckMargin(i, skin);
             }
         }
         for (const SectionSpec& spec : Sections())
@@ -719,10 +721,32 @@ private:
         RECT rect;
     };
 
+    // The margin places the items one below another; the renderer refuses a stack beyond its
+    // picture limit, so a margin that alone takes it there is a finding.
+    void CheckMargin(int index, CVantelSkin* skin)
+    {
+        SkinItems items(skin, options_.screen);
+        const StackLayout withMargin = LayOutStack(items, skin->margin, options_.screen);
+        if (withMargin.fits || !LayOutStack(items, RECT{0, 0, 0, 0}, options_.screen).fits)
+            return;
+        const RECT& m = skin->margin;
+        Add(index, "general", "margin",
+            "the margin " + std::to_string(m.left) + "," + std::to_string(m.top) + "," + std::to_string(m.right) + "," +
+                std::to_string(m.bottom) + " stacks the six items into a picture of " +
+                std::to_string(withMargin.width) + " x " + std::to_string(withMargin.height) + " pixels, beyond the " +
+                std::to_string(kMaxPictureSide) + " x " + std::to_string(kMaxPictureSide) +
+                " that garbwise-render draws; the Today screen is " + std::to_string(TodayWidth(options_.screen)) +
+                " pixels wide");
+    }
+
     void CheckItem(int index, const std::string& section, IniNode* node, ItemStyle* style)
     {
         if (!style)
             return;
+        if (style->iconStates < 1 && IniNode::FindValue(node, u"IconStates"))
+            Add(index, section, "IconStates",
+                "IconStates is " + std::to_string(style->iconStates) +
+                    ": an icon picture holds at least one state (the editor writes 1)");
         const int screenWidth = TodayWidth(options_.screen);
         const int screenHeight = options_.screen == Screen::Qvga ? 320 : 640;
         if (style->GetLabelVisible() && !style->GetLabel())
@@ -732,8 +756,20 @@ private:
         CheckIcon(index, section, style, screenWidth, screenHeight);
 
         std::vector<Part> parts;
-        if (style->iconVisible && style->GetIcon() && style->GetIcon()->width > 0)
-            parts.push_back({"the icon", "IconPos", style->GetIconRect()});
+        if (style->iconVisible && style->GetIcon() && style->GetIcon()->width > 0) {
+            int x = 0, y = 0;
+            style->GetIconPos(&x, &y);
+            // Its far corner taken in 64 bits: a position near the 32-bit limit would wrap.
+            const std::int64_t right = std::int64_t{x} + style->GetIcon()->width;
+            const std::int64_t bottom = std::int64_t{y} + style->GetIcon()->height;
+            if (right > INT_MAX || bottom > INT_MAX)
+                Add(index, section, "IconPos",
+                    "the icon at " + std::to_string(x) + "," + std::to_string(y) + " reaches beyond the largest " +
+                        "coordinate (2147483647): it lies outside the item, beyond the " + std::to_string(screenWidth) +
+                        "-pixel Today screen");
+            else
+                parts.push_back({"the icon", "IconPos", style->GetIconRect()});
+        }
         if (style->GetIndicatorVisible())
             parts.push_back({"the bar", "IndicatorRect", style->indicatorRect});
         if (style->GetTextVisible())
@@ -771,8 +807,8 @@ private:
                 Add(index, section, solid[b].key,
                     std::string(solid[b].name) + " (" + RectText(solid[b].rect) + ") overlaps " + solid[a].name + " (" +
                         solid[a].key + " " + RectText(solid[a].rect) + ") by " +
-                        std::to_string(common.right - common.left) + " x " +
-                        std::to_string(common.bottom - common.top) + " pixels");
+                        std::to_string(std::int64_t{common.right} - common.left) + " x " +
+                        std::to_string(std::int64_t{common.bottom} - common.top) + " pixels");
             }
         }
     }
@@ -794,6 +830,16 @@ private:
         }
         const std::filesystem::path host = kernel::HostPath(reinterpret_cast<const WCHAR*>(iconPath.c_str()));
         struct stat info {};
+        if (stat(host.c_str(), &info) != 0 && errno != ENOENT) {
+            // A loop of links, a folder that cannot be searched: the host's reason, not a guess.
+            Add(index, section, "IconFile",
+                "the icon file " + name + " cannot be opened: " + std::string(std::strerror(errno)));
+            return;
+        }
+        if (lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(host.c_str(), &info) != 0) {
+            Add(index, section, "IconFile", "the icon file " + name + " is a link that leads to no file");
+            return;
+        }
         if (stat(host.c_str(), &info) != 0) {
             std::string twin = CaseTwin(host);
             Add(index, section, "IconFile",
@@ -805,6 +851,12 @@ private:
         }
         if (S_ISDIR(info.st_mode)) {
             Add(index, section, "IconFile", "the icon file " + name + " is a folder, not a picture");
+            return;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            Add(index, section, "IconFile",
+                "the icon file " + name +
+                    " is not a regular file (a device, a FIFO or a socket): the editor shows no icon");
             return;
         }
         IIcon* icon = style->GetIcon();

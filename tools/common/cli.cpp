@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "core/ini.h"
 #include "platform/com/com.h"
@@ -42,7 +43,7 @@ std::string OpenFailure(const std::string& hostPath)
         return "it is a folder";
     if (!S_ISREG(info.st_mode))
         return "not a regular file";
-    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return std::strerror(errno);
     close(fd);
@@ -81,6 +82,63 @@ bool HoldsSkinSections(const std::string& hostPath)
     } catch (const WCHAR*) {
     }
     return false;
+}
+
+namespace {
+
+// A skin is a few kilobytes; anything beyond this is no skin.
+constexpr std::size_t kMaxTextSkinBytes = 16u << 20;
+
+// UTF-8 text (after its mark, when it has one) as UTF-16, or nothing when the bytes are not
+// UTF-8 (the device's UTF-16 among them) or hold no header at all.
+std::optional<std::u16string> Utf8Skin(std::string_view bytes)
+{
+    const bool marked = bytes.substr(0, 3) == "\xEF\xBB\xBF";
+    if (marked)
+        bytes.remove_prefix(3);
+    if (bytes.find('[') == std::string_view::npos)
+        return std::nullopt;
+    std::u16string units = wide::FromUtf8(bytes);
+    for (char16_t unit : units)
+        if (unit == 0 || (unit >= 0xDC80 && unit <= 0xDCFF)) // a byte that is not UTF-8 text
+            return std::nullopt;
+    return units;
+}
+
+} // namespace
+
+TextSkin OpenSkinAsText(const std::string& hostPath, std::string* error)
+{
+    TextSkin result;
+    if (HoldsSkinSections(hostPath)) {
+        result.skin = OpenSkin(hostPath, error);
+        result.holdsSections = result.skin != nullptr;
+        return result;
+    }
+    const kernel::FileContent file = kernel::ReadRegularFile(hostPath, kMaxTextSkinBytes);
+    if (const std::optional<std::u16string> units = file.error == ERROR_SUCCESS ? Utf8Skin(file.bytes) : std::nullopt) {
+        // The device's form of the same text, read by the editor's own reader from a private
+        // copy. Icons are not found beside that copy: this serves tools that write the skin
+        // back, which keep icon names and never draw them.
+        const std::string folder = std::filesystem::temp_directory_path().string();
+        std::string temporary = folder + "/.garbwise-text-XXXXXX.skin.ini";
+        const int fd = mkstemps(temporary.data(), 9);
+        if (fd >= 0) {
+            std::u16string text = u"\uFEFF" + *units;
+            const bool written = kernel::WriteAll(fd, text.data(), text.size() * sizeof(char16_t)) == 0;
+            close(fd);
+            if (written && HoldsSkinSections(temporary)) {
+                std::string ignored;
+                result.skin = OpenSkin(temporary, &ignored);
+                result.fromUtf8 = result.holdsSections = result.skin != nullptr;
+            }
+            unlink(temporary.c_str());
+            if (result.skin)
+                return result;
+        }
+    }
+    result.skin = OpenSkin(hostPath, error);
+    return result;
 }
 
 std::optional<std::int64_t> ParseNumber(const std::string& text, std::int64_t low, std::int64_t high)

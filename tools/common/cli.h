@@ -27,6 +27,17 @@ CVantelSkin* OpenSkin(const std::string& hostPath, std::string* error);
 // an item section): a file in another encoding, or not a skin at all, holds none.
 bool HoldsSkinSections(const std::string& hostPath);
 
+// A skin opened as text, for tools that bring skins into the device's form: the device's
+// UTF-16LE (with or without its mark) as the editor reads it, or UTF-8 (with or without its
+// mark), as text editors write it, brought into UTF-16 first. Null with a message when the file
+// cannot be read.
+struct TextSkin {
+    CVantelSkin* skin = nullptr; // the caller owns it
+    bool fromUtf8 = false;
+    bool holdsSections = false; // some section of a skin was found
+};
+TextSkin OpenSkinAsText(const std::string& hostPath, std::string* error);
+
 // A decimal number within [low, high]; nullopt for anything else.
 std::optional<std::int64_t> ParseNumber(const std::string& text, std::int64_t low, std::int64_t high);
 

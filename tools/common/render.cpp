@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <utility>
 
 #include "backlight/brightness.h"
 #include "items/vantel_item.h"
@@ -17,6 +18,7 @@
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/power.h"
 #include "skin/vantel_skin.h"
 
@@ -55,9 +57,12 @@ gdi::Surface Paint(int width, int height, COLORREF background, const std::functi
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
     gdi::Surface picture;
-    if (const gdi::Surface* drawn = gdi::SurfaceOf(bitmap))
-        picture = *drawn;
     SelectObject(dc, oldBitmap);
+    // Taken from the bitmap, which goes right after: a picture can take hundreds of megabytes.
+    if (gdi::Surface* drawn = gdi::SurfaceOf(bitmap)) {
+        picture = std::move(*drawn);
+        *drawn = gdi::Surface();
+    }
     DeleteObject(bitmap);
     DeleteDC(dc);
     return picture;
@@ -169,7 +174,28 @@ Picture RenderItem(CVantelSkin* skin, int kind, const RenderRequest& request)
         return {{}, TooLarge(width, height, zoom)};
     gdi::Surface surface =
         Paint(static_cast<int>(width), static_cast<int>(height), request.background, [&](HDC dc) { item->Draw(dc); });
-    return {Enlarge(surface, zoom), ""};
+    return {Enlarge(std::move(surface), zoom), ""};
+}
+
+StackLayout LayOutStack(const SkinItems& items, const RECT& margin, Screen screen)
+{
+    StackLayout layout;
+    layout.width = TodayWidth(screen);
+    for (int i = 0; i < items.Count(); ++i) {
+        CVantelItem* item = items.At(i);
+        if (!item)
+            continue;
+        const RECT bounds = OriginBounds(item);
+        layout.cells.push_back({item, layout.height});
+        const std::int64_t itemHeight = std::max<std::int64_t>(0, bounds.bottom);
+        layout.height += std::max<std::int64_t>(0, std::int64_t{margin.top} + itemHeight + margin.bottom);
+        layout.width = std::max<std::int64_t>(layout.width, std::int64_t{margin.left} +
+                                                                std::max<LONG>(0, bounds.right) + margin.right);
+    }
+    layout.height = std::max<std::int64_t>(1, layout.height);
+    const int zoom = PixelZoom(screen);
+    layout.fits = SideFits(layout.width, zoom) && SideFits(layout.height, zoom);
+    return layout;
 }
 
 Picture RenderStack(CVantelSkin* skin, const RenderRequest& request)
@@ -177,35 +203,19 @@ Picture RenderStack(CVantelSkin* skin, const RenderRequest& request)
     ApplyFigures(request.figures);
     SkinItems items(skin, request.screen);
     const RECT margin = skin->margin;
-    struct Cell {
-        CVantelItem* item;
-        std::int64_t top;
-    };
-    std::vector<Cell> cells;
-    std::int64_t height = 0;
-    std::int64_t width = TodayWidth(request.screen);
-    for (int i = 0; i < items.Count(); ++i) {
-        CVantelItem* item = items.At(i);
-        if (!item)
-            continue;
-        const RECT bounds = OriginBounds(item);
-        cells.push_back({item, height});
-        const std::int64_t itemHeight = std::max<std::int64_t>(0, bounds.bottom);
-        height += std::max<std::int64_t>(0, std::int64_t{margin.top} + itemHeight + margin.bottom);
-        width =
-            std::max<std::int64_t>(width, std::int64_t{margin.left} + std::max<LONG>(0, bounds.right) + margin.right);
-    }
-    height = std::max<std::int64_t>(1, height);
+    const StackLayout layout = LayOutStack(items, margin, request.screen);
+    const std::int64_t width = layout.width;
+    const std::int64_t height = layout.height;
     const int zoom = PixelZoom(request.screen);
-    if (!SideFits(width, zoom) || !SideFits(height, zoom))
+    if (!layout.fits)
         return {{}, TooLarge(width, height, zoom)};
     gdi::Surface surface = Paint(static_cast<int>(width), static_cast<int>(height), request.background, [&](HDC dc) {
-        for (const Cell& cell : cells) {
+        for (const StackLayout::Cell& cell : layout.cells) {
             cell.item->SetOrigin(margin.left, static_cast<int>(cell.top + margin.top));
             cell.item->Draw(dc);
         }
     });
-    return {Enlarge(surface, zoom), ""};
+    return {Enlarge(std::move(surface), zoom), ""};
 }
 
 Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
@@ -309,10 +319,10 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
         DeleteObject(ruleBrush);
     });
     DeleteObject(captionFont);
-    return {Enlarge(surface, zoom), ""};
+    return {Enlarge(std::move(surface), zoom), ""};
 }
 
-gdi::Surface Enlarge(const gdi::Surface& surface, int zoom)
+gdi::Surface Enlarge(gdi::Surface surface, int zoom)
 {
     if (zoom <= 1)
         return surface;
@@ -325,35 +335,10 @@ gdi::Surface Enlarge(const gdi::Surface& surface, int zoom)
 
 std::string WritePicture(const gdi::Surface& surface, const std::string& hostPath)
 {
-    namespace fs = std::filesystem;
-    const fs::path target(hostPath);
-    std::error_code error;
-    if (fs::is_directory(target, error))
-        return "cannot write " + hostPath + ": it is a folder";
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    // A new file of our own beside the target, replaced over it once it is complete.
-    fs::path temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = folder / ("." + target.filename().string() + "." + std::to_string(getpid()) + "." +
-                              std::to_string(attempt) + ".tmp");
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return "cannot write " + hostPath + ": " + std::strerror(errno);
-    }
-    if (fd < 0)
-        return "cannot write " + hostPath + ": no temporary name is free in its folder";
-    close(fd);
-    if (!gdi::SavePng(surface, temporary.c_str())) {
-        fs::remove(temporary, error);
-        return "cannot write " + hostPath + ": writing the PNG failed (disk full?)";
-    }
-    fs::rename(temporary, target, error);
-    if (error) {
-        const std::string reason = error.message();
-        fs::remove(temporary, error);
-        return "cannot write " + hostPath + ": " + reason;
-    }
+    // The file layer's atomic replace: a full disk, a read-only or special target, a dangling
+    // link each fail with their reason and leave the old file.
+    if (!gdi::SavePng(surface, hostPath.c_str()))
+        return "cannot write " + hostPath + ": " + kernel::DescribeError(GetLastError());
     return "";
 }
 

@@ -5,6 +5,8 @@
 //   mkskins --check <skins folder>   builds them in a scratch folder and answers 1 when the
 //                                    folder's files differ (skin files byte for byte, icons
 //                                    pixel for pixel)
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 
 #include <algorithm>
@@ -228,7 +230,12 @@ bool WriteIcon(const Design& d, const Item& item, const fs::path& path)
             image.setPixel(x, y, qRgba(q(c.r), q(c.g), q(c.b), q(c.a * 255)));
         }
     }
-    return image.save(QString::fromStdString(path.string()), "PNG");
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG") &&
+           kernel::ReplaceFileContent(path.string(), encoded.constData(), static_cast<std::size_t>(encoded.size())) ==
+               ERROR_SUCCESS;
 }
 
 // Writes every design into folder; answers the files written, relative to the folder.
