@@ -232,13 +232,22 @@ TEST_F(SystemIndicatorsTest, EmptyCardPathMeasuresNothing)
     }
 }
 
-TEST_F(SystemIndicatorsTest, LongCardPathIsCutAtItsBuffer)
+TEST_F(SystemIndicatorsTest, CardPathBeyondItsBufferIsRefusedNotCut)
 {
+    // A card sits at the path's first 199 characters: a cut path would measure that card.
     std::u16string path = u"\\Storage Card\\";
     path.append(300, u'a');
+    const std::u16string cut = path.substr(0, kCardPathSize - 1);
+    kernel::Device().SetCard(cut, kernel::SimulatedCard{true, 4096 * KB, 1024 * KB});
     CStorageCard card(0, 0, 100, 10, path.c_str());
-    EXPECT_EQ(wcslen(card.GetPath()), kCardPathSize - 1);
-    EXPECT_EQ(std::u16string(card.GetPath()), path.substr(0, kCardPathSize - 1));
+    EXPECT_EQ(std::u16string(card.GetPath()), u"");
+    EXPECT_EQ(card.GetTotal(), 0u);
+    EXPECT_EQ(ValueText(card), "0.0M");
+
+    // The longest path that fits is kept whole.
+    CStorageCard fits(0, 0, 100, 10, cut.c_str());
+    EXPECT_EQ(std::u16string(fits.GetPath()), cut);
+    EXPECT_EQ(fits.GetTotal(), 4096u);
 }
 
 TEST_F(SystemIndicatorsTest, ValueTextsAreDrawnCentredInTheGivenRectangle)
