@@ -96,7 +96,8 @@ namespace kernel {
 // The device's error code for a host errno value.
 DWORD ErrorFromErrno(int error);
 
-// The user's home folder on the host: $HOME, else the password entry's, else "/".
+// The user's home folder on the host, the one rule for every lookup: $HOME when it is an
+// absolute path (an empty or relative one counts as unset), else the password entry's, else "/".
 std::string HomeFolder();
 
 // Device path to host path: backslashes become slashes.

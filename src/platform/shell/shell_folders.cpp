@@ -1,6 +1,5 @@
 #include "platform/shell/shell_folders.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,12 +16,7 @@ std::string DataHome()
 {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
         return xdg;
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-        const passwd* user = getpwuid(getuid());
-        home = user ? user->pw_dir : nullptr;
-    }
-    return home && home[0] == '/' ? std::string(home) + "/.local/share" : std::string();
+    return kernel::HomeFolder() + "/.local/share";
 }
 
 // Makes every missing folder of an absolute path; true when the whole path is a folder.
