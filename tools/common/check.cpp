@@ -501,9 +501,9 @@ private:
     static constexpr int kFileGroup = -1;
     static constexpr int kMissingGroup = INT_MAX;
 
-    void Add(int group, std::string section, std::string key, std::string message)
+    void Add(int group, const char* code, std::string section, std::string key, std::string message)
     {
-        findings_.push_back({group, Finding{std::move(section), std::move(key), std::move(message)}});
+        findings_.push_back({group, Finding{std::move(section), std::move(key), std::move(message), code}});
     }
 
     void CheckEncoding(const std::vector<std::uint8_t>& bytes, IniNode* tree)
@@ -516,15 +516,15 @@ private:
         // For a file in another encoding, what the reader took for text before a section is noise.
         wrongEncoding_ = bigEndian || eightBit;
         if (bigEndian)
-            Add(kFileGroup, "", "",
+            Add(kFileGroup, "wrong-encoding", "", "",
                 "the file is UTF-16 big-endian; the editor reads UTF-16 little-endian and finds no section");
         else if (eightBit)
-            Add(kFileGroup, "", "",
+            Add(kFileGroup, "wrong-encoding", "", "",
                 "the file is not UTF-16 little-endian text (8-bit text?); the editor finds no section in it");
         else if (bytes.empty())
-            Add(kFileGroup, "", "", "the file is empty");
+            Add(kFileGroup, "empty-file", "", "", "the file is empty");
         else
-            Add(kFileGroup, "", "", "the file holds no section the editor can find");
+            Add(kFileGroup, "no-section", "", "", "the file holds no section the editor can find");
     }
 
     const SectionSpec* SpecOf(const WCHAR* name)
@@ -557,9 +557,9 @@ private:
                     hint = "; spaces and line breaks count in section names: did you mean [" + U8(trimmed) + "]?";
                 else
                     hint = Suggest(section->name, names);
-                Add(i, name, "", "section the editor does not read; dropped on save" + hint);
+                Add(i, "unknown-section", name, "", "section the editor does not read; dropped on save" + hint);
             } else if (!first) {
-                Add(i, name, "",
+                Add(i, "repeated-section", name, "",
                     "repeated section; the editor reads only the first [" + U8(spec->name) +
                         "] and drops this one on save");
             } else {
@@ -576,7 +576,7 @@ private:
         }
         for (const SectionSpec& spec : Sections())
             if (std::find(seen.begin(), seen.end(), &spec) == seen.end())
-                Add(kMissingGroup, U8(spec.name), "", spec.missing);
+                Add(kMissingGroup, "missing-section", U8(spec.name), "", spec.missing);
     }
 
     static const KeySpec* KeySpecOf(const SectionSpec& section, std::u16string_view key)
@@ -613,26 +613,28 @@ private:
                 for (const KeySpec& k : KeysOf(spec.kind))
                     names.push_back(k.name);
                 if (palette && spec.kind != SectionKind::Indicators)
-                    Add(index, sectionName, key, "palette keys are read only from [indicators]; dropped on save");
+                    Add(index, "misplaced-palette-key", sectionName, key,
+                        "palette keys are read only from [indicators]; dropped on save");
                 else
-                    Add(index, sectionName, key,
+                    Add(index, "unknown-key", sectionName, key,
                         "key the editor does not read in [" + U8(spec.name) + "]; dropped on save" +
                             Suggest(entry->name, names));
                 continue;
             }
             if (std::find(seen.begin(), seen.end(), keySpec) != seen.end()) {
-                Add(index, sectionName, key,
+                Add(index, "repeated-key", sectionName, key,
                     "repeated key; the editor reads the first " + U8(keySpec->name) + " and drops this one on save");
                 continue;
             }
             seen.push_back(keySpec);
             if (std::optional<std::string> problem = CheckValue(*keySpec, entry->value))
-                Add(index, sectionName, key, Quote(entry->value) + ": " + *problem);
+                Add(index, "bad-value", sectionName, key, Quote(entry->value) + ": " + *problem);
         }
         for (const KeySpec& keySpec : KeysOf(spec.kind))
             if (keySpec.missing && std::find(seen.begin(), seen.end(), &keySpec) == seen.end() &&
                 !DroppedInSection(index, keySpec.name))
-                Add(index, sectionName, U8(keySpec.name), std::string("missing; the editor uses ") + keySpec.missing);
+                Add(index, "missing-key", sectionName, U8(keySpec.name),
+                    std::string("missing; the editor uses ") + keySpec.missing);
     }
 
     // What the editor does without the key of a dropped line.
@@ -655,60 +657,62 @@ private:
         case LineProblem::TextBeforeFirstSection:
             if (wrongEncoding_)
                 break;
-            Add(group, "", "", at + "text before the first section is not read: " + Quote(problem.text));
+            Add(group, "text-before-section", "", "",
+                at + "text before the first section is not read: " + Quote(problem.text));
             break;
         case LineProblem::NoEquals:
-            Add(group, section, "", at + Quote(problem.text) + " has no \"=\" and is not read");
+            Add(group, "line-without-equals", section, "", at + Quote(problem.text) + " has no \"=\" and is not read");
             break;
         case LineProblem::EmptyKey:
-            Add(group, section, "", at + Quote(problem.text) + " has no key and is not read");
+            Add(group, "line-without-key", section, "", at + Quote(problem.text) + " has no key and is not read");
             break;
         case LineProblem::EmptyValue:
-            Add(group, section, key, at + "the value is empty, so the line is not read" + WithoutIt(spec, problem.key));
+            Add(group, "empty-value", section, key,
+                at + "the value is empty, so the line is not read" + WithoutIt(spec, problem.key));
             break;
         case LineProblem::SecondEquals: {
             const std::u16string value = problem.text.substr(problem.text.rfind(u'=') + 1);
             if (label)
-                Add(group, section, key,
+                Add(group, "label-holds-equals", section, key,
                     at + "the label holds \"=\", which the file format cannot store; the editor reads the label as " +
                         Quote(value));
             else
-                Add(group, section, key,
+                Add(group, "second-equals", section, key,
                     at + "a second \"=\" in " + Quote(problem.text) + "; the editor reads only " + Quote(value) +
                         ", the text after the last one");
             break;
         }
         case LineProblem::BracketInLine:
             if (label)
-                Add(group, section, key,
+                Add(group, "label-holds-bracket", section, key,
                     at +
                         "the label holds \"[\", which the file format cannot store; the editor drops the line and "
                         "reads a section from the \"[\" on" +
                         WithoutIt(spec, problem.key));
             else
-                Add(group, section, key,
+                Add(group, "bracket-in-line", section, key,
                     at + "the \"[\" in " + Quote(problem.text) + " opens a section there; the editor drops the line" +
                         WithoutIt(spec, problem.key));
             break;
         case LineProblem::LastLineWithoutBreak:
-            Add(group, section, key,
+            Add(group, "no-final-line-break", section, key,
                 at + "the last line has no line break and is not read" + WithoutIt(spec, problem.key));
             break;
         case LineProblem::UnclosedHeader:
-            Add(group, section, "",
+            Add(group, "unclosed-section-header", section, "",
                 at + "a \"[\" without \"]\": the rest of the file becomes a section name and is not read");
             break;
         case LineProblem::HeaderSpansLines:
-            Add(group, section, "",
+            Add(group, "header-spans-lines", section, "",
                 at + "the section header " + Quote(problem.text) + " runs over a line break (its \"]\" is missing)");
             break;
         case LineProblem::LoneCarriageReturn:
-            Add(kFileGroup, "", "",
+            Add(kFileGroup, "carriage-return-line-ends", "", "",
                 at + "lines end in a carriage return alone; the editor splits lines at line feeds only, so it reads "
                      "no entry there");
             break;
         case LineProblem::Cut:
-            Add(group, section, key, at + "longer than 299 characters; the editor cuts it there");
+            Add(group, "line-cut", section, key, at + "longer than 299 characters; the editor cuts it there");
             break;
         }
     }
@@ -726,7 +730,7 @@ private:
         const int screenWidth = TodayWidth(options_.screen);
         const int screenHeight = options_.screen == Screen::Qvga ? 320 : 640;
         if (style->GetLabelVisible() && !style->GetLabel())
-            Add(index, section, "LabelVisible",
+            Add(index, "label-without-text", section, "LabelVisible",
                 "the label is shown but there is no Label text: nothing is drawn, yet its rectangle counts in the "
                 "item's bounds");
         CheckIcon(index, section, style, screenWidth, screenHeight);
@@ -746,7 +750,7 @@ private:
             const RECT& r = part.rect;
             if (IsRectEmpty(&r)) {
                 if (IniNode::FindValue(node, reinterpret_cast<const WCHAR*>(wide::FromUtf8(part.key).c_str())))
-                    Add(index, section, part.key,
+                    Add(index, "empty-part", section, part.key,
                         std::string(part.name) + " is shown but its rectangle " + RectText(r) + " holds no pixel");
                 continue;
             }
@@ -760,7 +764,7 @@ private:
                 where.push_back("beyond the " + std::to_string(screenWidth) + "-pixel Today screen (right edge " +
                                 std::to_string(r.right) + ")");
             if (!where.empty())
-                Add(index, section, part.key,
+                Add(index, "part-outside-item", section, part.key,
                     std::string(part.name) + " (" + RectText(r) + ") lies outside the item: it reaches " + Join(where));
         }
         for (std::size_t a = 0; a < solid.size(); ++a) {
@@ -768,7 +772,7 @@ private:
                 RECT common;
                 if (!IntersectRect(&common, &solid[a].rect, &solid[b].rect))
                     continue;
-                Add(index, section, solid[b].key,
+                Add(index, "parts-overlap", section, solid[b].key,
                     std::string(solid[b].name) + " (" + RectText(solid[b].rect) + ") overlaps " + solid[a].name + " (" +
                         solid[a].key + " " + RectText(solid[a].rect) + ") by " +
                         std::to_string(common.right - common.left) + " x " +
@@ -787,7 +791,7 @@ private:
         const std::u16string folder = slash == std::u16string::npos ? u"" : devicePath_.substr(0, slash + 1);
         const std::u16string iconPath = folder + iconFile;
         if (iconPath.size() >= MAX_PATH) {
-            Add(index, section, "IconFile",
+            Add(index, "icon-path-too-long", section, "IconFile",
                 "the icon's path " + name + " makes " + std::to_string(iconPath.size()) +
                     " characters with the skin's folder; the editor's path buffer holds 259, so it shows no icon");
             return;
@@ -796,7 +800,7 @@ private:
         struct stat info {};
         if (stat(host.c_str(), &info) != 0) {
             std::string twin = CaseTwin(host);
-            Add(index, section, "IconFile",
+            Add(index, "icon-not-found", section, "IconFile",
                 "the icon file " + name + " is not found" +
                     (twin.empty() ? std::string()
                                   : " (there is " + Quote(wide::FromUtf8(twin)) +
@@ -804,23 +808,23 @@ private:
             return;
         }
         if (S_ISDIR(info.st_mode)) {
-            Add(index, section, "IconFile", "the icon file " + name + " is a folder, not a picture");
+            Add(index, "icon-is-folder", section, "IconFile", "the icon file " + name + " is a folder, not a picture");
             return;
         }
         IIcon* icon = style->GetIcon();
         if (!icon || icon->width <= 0 || icon->height <= 0) {
             const std::optional<PictureSize> size = DeclaredSize(ReadHead(host, std::size_t{1} << 20));
             if (size && (size->width > 4096 || size->height > 4096 || size->width * size->height * 4 > (64LL << 20)))
-                Add(index, section, "IconFile",
+                Add(index, "icon-too-large-to-load", section, "IconFile",
                     "the icon " + name + " is too large to load: " + std::to_string(size->width) + " x " +
                         std::to_string(size->height) + " pixels, beyond the loader's 4096 x 4096 (64 MB of pixels)");
             else
-                Add(index, section, "IconFile",
+                Add(index, "icon-not-a-picture", section, "IconFile",
                     "the icon " + name + " is not a picture the editor can load (PNG, JPEG, GIF or BMP)");
             return;
         }
         if (icon->width > screenWidth || icon->height > screenHeight)
-            Add(index, section, "IconFile",
+            Add(index, "icon-larger-than-screen", section, "IconFile",
                 "the icon " + name + " is too large: " + std::to_string(icon->width) + " x " +
                     std::to_string(icon->height) + " pixels, more than the " + std::to_string(screenWidth) + " x " +
                     std::to_string(screenHeight) + " screen can show");

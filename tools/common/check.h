@@ -13,6 +13,9 @@ struct Finding {
     std::string section; // as written in the file, or the name of a missing section; "" for the file
     std::string key;     // as written, or the name of a missing key; "" for a whole section
     std::string message;
+    // What kind of finding, for scripts: a fixed word such as "unknown-key", "bad-value",
+    // "parts-overlap" or "text-too-short"; the message may change wording, the code does not.
+    std::string code;
 };
 
 struct CheckReport {
