@@ -126,7 +126,7 @@ const std::vector<Case>& Cases()
          {{"battery", "IconPos=0,2", "IconPos=0,2\njust text"}},
          {"F:battery:: line 38: \"just text\" has no \"=\" and is not read"}},
         {"empty value",
-         {{"memory", "Label=Program", "Label="}},
+         {{"memory", "Label=RAM", "Label="}},
          {"F:memory:Label: line 59: the value is empty, so the line is not read; the editor reads it as absent",
           std::string("F:memory:LabelVisible: ") + kNoLabelText}},
         {"last line without a line break",
@@ -137,17 +137,17 @@ const std::vector<Case>& Cases()
          "",
          Form::Utf16NoFinalBreak},
         {"label holding [",
-         {{"battery", "Label=Battery", "Label=Bat[tery]"}},
+         {{"battery", "Label=Power", "Label=Po[wer]"}},
          {"F:battery:Label: line 46: the label holds \"[\", which the file format cannot store; the editor drops the "
           "line and reads a section from the \"[\" on; the editor reads it as absent",
           "F:battery:LabelBold: missing; the editor uses 0: a regular label",
           "F:battery:TextBold: missing; the editor uses 0: a regular value text",
           std::string("F:battery:LabelVisible: ") + kNoLabelText,
-          "F:tery:: section the editor does not read; dropped on save"}},
+          "F:wer:: section the editor does not read; dropped on save"}},
         {"label holding =",
-         {{"memory", "Label=Program", "Label=Pro=gram"}},
+         {{"memory", "Label=RAM", "Label=R=AM"}},
          {"F:memory:Label: line 59: the label holds \"=\", which the file format cannot store; the editor reads the "
-          "label as \"gram\""}},
+          "label as \"AM\""}},
         // Sections and keys the editor does not read, repeated ones, missing ones.
         {"unknown section",
          {{"brightness", "", "[Extra]\nfoo=bar"}},
@@ -234,7 +234,7 @@ const std::vector<Case>& Cases()
           "show"}},
         // Parts of an item.
         {"shown label without text",
-         {{"memory", "Label=Program", ""}},
+         {{"memory", "Label=RAM", ""}},
          {std::string("F:memory:LabelVisible: ") + kNoLabelText}},
         {"part above the origin",
          {{"battery", "LabelRect=134,2,230,26", "LabelRect=134,-2,230,26"}},
@@ -253,6 +253,21 @@ const std::vector<Case>& Cases()
          {"F:brightness:LabelRect: the label (184,2,280,26) lies outside the item: it reaches beyond the 240-pixel "
           "Today screen (right edge 280)"},
          {"--qvga"}},
+        // Texts the device cuts. The item's font is 95 % of its rectangle's height and its line
+        // about 1.2 times that: descenders fit only up to 8 pixels; letters that stay above the
+        // baseline fit at any height. Widths: the widest text of the part, bold wider.
+        // clang-format off
+        {"label with a descender, too short", {{"battery", "Label=Power", "Label=Battery"}}, {"F:battery:LabelRect: LabelRect is 24 px tall; its 22-pixel regular font needs 27 px: descenders will be cut"}},
+        {"descender, one pixel too short", {{"battery", "Label=Power", "Label=Battery"}, {"battery", "LabelRect=134,2,230,26", "LabelRect=134,2,230,11"}}, {"F:battery:LabelRect: LabelRect is 9 px tall; its 8-pixel regular font needs 10 px: descenders will be cut"}},
+        {"descender, just tall enough", {{"battery", "Label=Power", "Label=Battery"}, {"battery", "LabelRect=134,2,230,26", "LabelRect=134,2,230,10"}}, {}},
+        {"bold label, too short", {{"battery", "Label=Power", "Label=Battery"}, {"battery", "LabelBold=0", "LabelBold=1"}}, {"F:battery:LabelRect: LabelRect is 24 px tall; its 22-pixel bold font needs 27 px: descenders will be cut"}},
+        {"no descender, any height", {{"battery", "LabelRect=134,2,230,26", "LabelRect=134,2,300,62"}}, {}},
+        {"QVGA cuts the same", {{"battery", "Label=Power", "Label=Battery"}}, {"F:battery:LabelRect: LabelRect is 24 px tall; its 22-pixel regular font needs 27 px: descenders will be cut", "F:brightness:LabelRect: the label (184,2,280,26) lies outside the item: it reaches beyond the 240-pixel Today screen (right edge 280)"}, {"--qvga"}},
+        {"bold value text too narrow", {{"battery", "TextRect=30,14,130,26", "TextRect=30,14,59,26"}}, {"F:battery:TextRect: TextRect is 29 px wide; its 11-pixel bold font needs 33 px for \"100%\": its sides will be cut"}},
+        {"regular value text just wide enough", {{"battery", "TextRect=30,14,130,26", "TextRect=30,14,59,26"}, {"battery", "TextBold=1", "TextBold=0"}}, {}},
+        {"bold value text just wide enough", {{"battery", "TextRect=30,14,130,26", "TextRect=30,14,63,26"}}, {}},
+        {"widest card value", {{"card", "TextRect=30,14,130,26", "TextRect=30,14,60,26"}}, {"F:card:TextRect: TextRect is 30 px wide; its 11-pixel bold font needs 49 px for \"1000.0M\": its sides will be cut"}},
+        // clang-format on
         {"overlapping parts",
          {{"store", "TextRect=30,14,130,26", "TextRect=30,10,130,26"}},
          {"F:store:TextRect: the value text (30,10,130,26) overlaps the bar (IndicatorRect 30,2,130,14) by 100 x 4 "

@@ -12,11 +12,13 @@
 
 #include "common/cli.h"
 #include "common/ini_scan.h"
+#include "common/text_fit.h"
 #include "core/ini.h"
 #include "core/text.h"
 #include "draw/icon.h"
 #include "items/vantel_item.h"
 #include "platform/crt/wide.h"
+#include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/files.h"
 #include "skin/item_style.h"
@@ -485,6 +487,8 @@ public:
             report.error = error.empty() ? hostPath_ + ": cannot be read" : error;
             return report;
         }
+        // The profile's system font is the face that the item fonts start from.
+        gdi::SetScreenScale(options_.screen == Screen::Qvga ? 1 : 2);
         const std::vector<std::uint8_t> bytes = ReadHead(hostPath_, std::size_t{64} << 20);
         scan_ = ScanIniText(bytes);
 
@@ -571,7 +575,7 @@ private:
             if (first) {
                 CheckKeys(i, section, *spec);
                 if (spec->kind == SectionKind::Item)
-                    CheckItem(i, name, section, StyleOfKind(skin, spec->item));
+                    CheckItem(i, spec->item, name, section, StyleOfKind(skin, spec->item));
             }
         }
         for (const SectionSpec& spec : Sections())
@@ -723,7 +727,7 @@ private:
         RECT rect;
     };
 
-    void CheckItem(int index, const std::string& section, IniNode* node, ItemStyle* style)
+    void CheckItem(int index, int kind, const std::string& section, IniNode* node, ItemStyle* style)
     {
         if (!style)
             return;
@@ -767,6 +771,7 @@ private:
                 Add(index, "part-outside-item", section, part.key,
                     std::string(part.name) + " (" + RectText(r) + ") lies outside the item: it reaches " + Join(where));
         }
+        CheckTextFit(index, kind, section, style);
         for (std::size_t a = 0; a < solid.size(); ++a) {
             for (std::size_t b = a + 1; b < solid.size(); ++b) {
                 RECT common;
@@ -779,6 +784,21 @@ private:
                         std::to_string(common.bottom - common.top) + " pixels");
             }
         }
+    }
+
+    // Texts the device will cut: a rectangle shorter than the ink of its font's line, or
+    // narrower than the widest text the part shows.
+    void CheckTextFit(int index, int kind, const std::string& section, ItemStyle* style)
+    {
+        std::vector<TextFinding> found;
+        if (style->GetTextVisible() && !IsRectEmpty(&style->textRect))
+            found = TextFitFindings("TextRect", style->textRect, style->textBold, ValueTexts(kind));
+        if (style->GetLabelVisible() && style->GetLabel() && style->GetLabel()[0] && !IsRectEmpty(&style->labelRect))
+            for (TextFinding& f :
+                 TextFitFindings("LabelRect", style->labelRect, style->labelBold, {std::u16string(style->GetLabel())}))
+                found.push_back(std::move(f));
+        for (const TextFinding& f : found)
+            Add(index, f.code, section, f.message.substr(0, f.message.find(' ')), f.message);
     }
 
     void CheckIcon(int index, const std::string& section, ItemStyle* style, int screenWidth, int screenHeight)
