@@ -52,6 +52,11 @@ public:
     RECT GetTextRect() const;
     RECT GetLabelRect() const;
     RECT GetBounds() const;
+    // Where Draw can put pixels: the bounds and, for the brightness slider with its bar shown,
+    // half the knob (as wide as the bar is tall) beyond each end of the bar, where the knob sits
+    // at the ends of the range. A picture that must show the whole item (a sheet cell, a
+    // gallery tile) leaves room for this; the editor's own layout uses GetBounds.
+    RECT GetPaintBounds() const;
 
     // Icon, bar (re-reading the device value), value text and label. Leaves the DC's background
     // mode transparent and its text colour as last set; the caller's pen and brush stay.
