@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "common/cli.h"
@@ -22,6 +24,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/files.h"
 #include "skin/item_style.h"
+#include "skin/skin_keys.h"
 #include "skin/vantel_skin.h"
 
 namespace tools {
@@ -29,9 +32,11 @@ namespace tools {
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// What the editor reads: sections, keys, their syntax and what a missing key means.
+// What the editor reads: the sections, keys, syntax and defaults of the skin format's own table
+// (skin/skin_keys.h), with the checker's words for what they mean.
 
-enum class Syntax { Text, Type, Rect, Point, Integer, Flag, Zones, Colour };
+using skinformat::SectionKind;
+using Syntax = skinformat::Syntax;
 
 struct KeySpec {
     std::u16string_view name;
@@ -41,8 +46,6 @@ struct KeySpec {
     const char* on = "";
 };
 
-enum class SectionKind { General, Indicators, Item };
-
 struct SectionSpec {
     std::u16string_view name;
     SectionKind kind;
@@ -50,86 +53,108 @@ struct SectionSpec {
     const char* missing;
 };
 
+// The checker's words for a key: what its absent value means ("{}" stands for that value), and
+// for flags what 0 and 1 mean. A key of the format without words here reads as its value alone.
+struct Wording {
+    std::u16string_view key;
+    const char* absent;
+    const char* off = "";
+    const char* on = "";
+};
+
+// clang-format off
+const Wording kItemWording[] = {
+    {u"IndicatorVisible", "{}: the bar is hidden", "the bar is hidden", "the bar is shown"},
+    {u"IndicatorZones", "{}: all zones at once, red up to 10 %, yellow up to 25 %"},
+    {u"TextVisible", "{}: the value text is hidden", "the value text is hidden", "the value text is shown"},
+    {u"LabelVisible", "{}: the label is hidden", "the label is hidden", "the label is shown"},
+    {u"LabelBold", "{}: a regular label", "the label is regular", "the label is bold"},
+    {u"TextBold", "{}: a regular value text", "the value text is regular", "the value text is bold"},
+};
+const Wording kIndicatorWording[] = {
+    {u"type", "nothing (the key is not read; saving writes glassrect)"},
+    {u"Label", "black ({}) for the labels of the indicator items without their own LabelColor"},
+    {u"Status", "black ({}) for the value texts of the indicator items without their own TextColor"},
+};
+// clang-format on
+const char kPaletteWording[] = "black ({})"; // every palette key
+
+// What the editor uses without a key written by every save: the wording with the format's
+// absent value in place of "{}".
+const char* MissingText(const skinformat::Key& key, const char* wording)
+{
+    static std::deque<std::string> texts; // stable addresses for the specs' pointers
+    std::string text = wording ? wording : "{}";
+    const std::string value = key.absent ? wide::ToUtf8(key.absent) : "";
+    if (const std::size_t at = text.find("{}"); at != std::string::npos)
+        text.replace(at, 2, value);
+    return texts.emplace_back(std::move(text)).c_str();
+}
+
+std::vector<KeySpec> SpecsOf(std::span<const skinformat::Key> keys, std::span<const Wording> wording,
+                             const char* otherwise = nullptr)
+{
+    std::vector<KeySpec> specs;
+    for (const skinformat::Key& key : keys) {
+        const Wording* words = nullptr;
+        for (const Wording& w : wording)
+            if (w.key == key.name)
+                words = &w;
+        KeySpec spec{key.name, key.syntax, nullptr};
+        if (key.written)
+            spec.missing = MissingText(key, words ? words->absent : otherwise);
+        if (words) {
+            spec.off = words->off;
+            spec.on = words->on;
+        }
+        specs.push_back(spec);
+    }
+    return specs;
+}
+
 const std::vector<SectionSpec>& Sections()
 {
     static const char* const kItem = "missing section; the editor uses a default style: bar and value text shown in "
                                      "empty rectangles, no icon, no label";
-    static const std::vector<SectionSpec> sections = {
-        {u"general", SectionKind::General, -1,
-         "missing section; the editor keeps no name, vendor or address and uses the margin 0,0,0,0"},
-        {u"indicators", SectionKind::Indicators, -1,
-         "missing section; the editor uses black for the shared text colours and for every palette"},
-        {u"battery", SectionKind::Item, ITEM_BATTERY, kItem},
-        {u"memory", SectionKind::Item, ITEM_MEMORY, kItem},
-        {u"store", SectionKind::Item, ITEM_STORE, kItem},
-        {u"card", SectionKind::Item, ITEM_CARD, kItem},
-        {u"storage", SectionKind::Item, ITEM_STORAGE, kItem},
-        {u"brightness", SectionKind::Item, ITEM_BRIGHTNESS, kItem},
-    };
+    static const std::vector<SectionSpec> sections = [] {
+        std::vector<SectionSpec> list;
+        for (const skinformat::Section& section : skinformat::Sections()) {
+            const char* missing = kItem;
+            if (section.kind == SectionKind::General)
+                missing = "missing section; the editor keeps no name, vendor or address and uses the margin 0,0,0,0";
+            else if (section.kind == SectionKind::Indicators)
+                missing = "missing section; the editor uses black for the shared text colours and for every palette";
+            list.push_back({section.name, section.kind, section.item, missing});
+        }
+        return list;
+    }();
     return sections;
 }
 
 const std::vector<KeySpec>& GeneralKeys()
 {
-    static const std::vector<KeySpec> keys = {
-        {u"name", Syntax::Text, nullptr},
-        {u"vendor", Syntax::Text, nullptr},
-        {u"urlvendor", Syntax::Text, nullptr},
-        {u"margin", Syntax::Rect, "0,0,0,0"},
-    };
+    static const std::vector<KeySpec> keys = SpecsOf(skinformat::GeneralKeys(), {});
     return keys;
 }
-
-const char16_t* const kPalettePrefixes[] = {u"Red", u"Yellow", u"Green", u"Gray", u"BrightReg"};
-const char16_t* const kPaletteParts[] = {u"Color1", u"Color2", u"Color3", u"Color4", u"Border"};
 
 std::vector<std::u16string> PaletteKeys()
 {
     std::vector<std::u16string> keys;
-    for (const char16_t* prefix : kPalettePrefixes)
-        for (const char16_t* part : kPaletteParts)
+    for (const WCHAR* prefix : skinformat::kPalettePrefixes)
+        for (const WCHAR* part : skinformat::kPaletteParts)
             keys.push_back(std::u16string(prefix) + part);
     return keys;
 }
 
 const std::vector<KeySpec>& IndicatorKeys()
 {
-    static const std::vector<std::u16string> palette = PaletteKeys();
-    static const std::vector<KeySpec> keys = [] {
-        std::vector<KeySpec> k = {
-            {u"type", Syntax::Type, "nothing (the key is not read; saving writes glassrect)"},
-            {u"Label", Syntax::Colour,
-             "black (0,0,0) for the labels of the indicator items without their own LabelColor"},
-            {u"Status", Syntax::Colour,
-             "black (0,0,0) for the value texts of the indicator items without their own TextColor"},
-        };
-        for (const std::u16string& name : palette)
-            k.push_back({name, Syntax::Colour, "black (0,0,0)"});
-        return k;
-    }();
+    static const std::vector<KeySpec> keys = SpecsOf(skinformat::IndicatorKeys(), kIndicatorWording, kPaletteWording);
     return keys;
 }
 
 const std::vector<KeySpec>& ItemKeys()
 {
-    static const std::vector<KeySpec> keys = {
-        {u"IconFile", Syntax::Text, nullptr},
-        {u"IconPos", Syntax::Point, "0,0"},
-        {u"IconStates", Syntax::Integer, "1"},
-        {u"IndicatorVisible", Syntax::Flag, "0: the bar is hidden", "the bar is hidden", "the bar is shown"},
-        {u"IndicatorRect", Syntax::Rect, "0,0,0,0"},
-        {u"IndicatorZones", Syntax::Zones, "0,10,25: all zones at once, red up to 10 %, yellow up to 25 %"},
-        {u"TextVisible", Syntax::Flag, "0: the value text is hidden", "the value text is hidden",
-         "the value text is shown"},
-        {u"TextRect", Syntax::Rect, "0,0,0,0"},
-        {u"LabelVisible", Syntax::Flag, "0: the label is hidden", "the label is hidden", "the label is shown"},
-        {u"LabelRect", Syntax::Rect, "0,0,0,0"},
-        {u"Label", Syntax::Text, nullptr},
-        {u"LabelBold", Syntax::Flag, "0: a regular label", "the label is regular", "the label is bold"},
-        {u"TextBold", Syntax::Flag, "0: a regular value text", "the value text is regular", "the value text is bold"},
-        {u"TextColor", Syntax::Colour, nullptr},
-        {u"LabelColor", Syntax::Colour, nullptr},
-    };
+    static const std::vector<KeySpec> keys = SpecsOf(skinformat::ItemKeys(), kItemWording);
     return keys;
 }
 
