@@ -175,8 +175,16 @@ TEST_F(SystemIndicatorsTest, CardTextSwitchesToGigabytesAbove1000Megabytes)
         std::uint64_t freeKb;
         const char* text;
     };
-    const Case cases[] = {{16384, "16.0M"},   {1024000, "1000.0M"}, {1024001, "0.98G"},
-                          {1048576, "1.00G"}, {0, "0.0M"},          {3 * 1048576 + 524288, "3.50G"}};
+    // clang-format off
+    const Case cases[] = {
+        {16384, "16.0M"},
+        {1024000, "1000.0M"},
+        {1024001, "0.98G"},
+        {1048576, "1.00G"},
+        {0, "0.0M"},
+        {3 * 1048576 + 524288, "3.50G"},
+    };
+    // clang-format on
     for (const Case& c : cases) {
         SetCard(4 * 1048576, c.freeKb);
         CStorageCard card(0, 0, 100, 10, kCard);

@@ -186,12 +186,18 @@ TEST(SkinFormat, IndicatorZonesFirstNumberIsTheInverseOfAllZones)
         int red, yellow;
         const char16_t* written;
     };
+    // clang-format off
     const Case cases[] = {
-        {u"1,20", false, 20, 25, u"1,20,25"},       {u"0", true, 10, 25, u"0,10,25"},
-        {u"2,10,25", false, 10, 25, u"1,10,25"},    {u"0,5,50", true, 5, 50, u"0,5,50"},
-        {u"1,30,60,99", false, 30, 60, u"1,30,60"}, {u"-1,,15", false, 15, 25, u"1,15,25"},
-        {u",,,", true, 10, 25, u"0,10,25"},         {u"abc", true, 10, 25, u"0,10,25"},
+        {u"1,20", false, 20, 25, u"1,20,25"},
+        {u"0", true, 10, 25, u"0,10,25"},
+        {u"2,10,25", false, 10, 25, u"1,10,25"},
+        {u"0,5,50", true, 5, 50, u"0,5,50"},
+        {u"1,30,60,99", false, 30, 60, u"1,30,60"},
+        {u"-1,,15", false, 15, 25, u"1,15,25"},
+        {u",,,", true, 10, 25, u"0,10,25"},
+        {u"abc", true, 10, 25, u"0,10,25"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto section = Section(u"battery", {{u"IndicatorZones", c.value}});
         ItemStyle s;

@@ -89,6 +89,7 @@ TEST(WideConvert, WcstolReadsLikeTheDevice)
         const WCHAR* text;
         LONG value;
         int consumed;
+        // clang-format off
     } cases[] = {
         {u"12", 12, 2},
         {u"  -7x", -7, 4},
@@ -97,13 +98,15 @@ TEST(WideConvert, WcstolReadsLikeTheDevice)
         {u" 12px", 12, 3},
         {u"", 0, 0},
         {u"2147483647", 2147483647, 10},
-        {u"2147483648", 2147483647, 10}, // saturates, as the 32-bit long does
+        {u"2147483648", 2147483647, 10},
+        // saturates, as the 32-bit long does
         {u"-2147483648", -2147483647 - 1, 11},
         {u"-99999999999999999999", -2147483647 - 1, 21},
         {u"99999999999999999999999999", 2147483647, 26},
         {u"\t\n 31", 31, 5},
         {u"-", 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         WCHAR* end = nullptr;
         EXPECT_EQ(wcstol(c.text, &end, 10), c.value) << testsupport::U8(c.text);

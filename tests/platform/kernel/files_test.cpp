@@ -59,13 +59,16 @@ TEST(Files, OpenFailuresCarryTheDeviceErrors)
         std::u16string path;
         DWORD creation;
         DWORD error;
+        // clang-format off
     } cases[] = {
         {Device(dir / "missing.ini"), OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
         {Device(dir / "no" / "such" / "folder.ini"), OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
         {Device(dir / "no" / "x.ini"), CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
-        {Device(dir.path()), OPEN_EXISTING, ERROR_ACCESS_DENIED}, // a folder is not a file
+        {Device(dir.path()), OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        // a folder is not a file
         {u"", OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SetLastError(0);
         EXPECT_EQ(CreateFileW(c.path.c_str(), GENERIC_READ, 0, nullptr, c.creation, 0, nullptr), INVALID_HANDLE_VALUE)
