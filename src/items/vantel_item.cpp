@@ -10,7 +10,6 @@
 #include "items/system_indicators.h"
 #include "platform/gdi/gdi.h"
 #include "skin/item_style.h"
-#include "skin/skin_keys.h"
 #include "skin/vantel_skin.h"
 
 CVantelItem::CVantelItem(CIndicator* indicator, ItemStyle* style, int kind) : kind(kind), indicator(indicator)
@@ -73,11 +72,6 @@ RECT CVantelItem::GetIconRect() const { return style ? Offset(style->GetIconRect
 RECT CVantelItem::GetIndicatorRect() const { return style ? Offset(style->indicatorRect) : RECT{0, 0, 0, 0}; }
 RECT CVantelItem::GetTextRect() const { return style ? Offset(style->textRect) : RECT{0, 0, 0, 0}; }
 RECT CVantelItem::GetLabelRect() const { return style ? Offset(style->labelRect) : RECT{0, 0, 0, 0}; }
-// The skin file names its item sections by these kinds.
-static_assert(ITEM_BATTERY == skinformat::kBatteryItem && ITEM_MEMORY == skinformat::kMemoryItem &&
-              ITEM_STORE == skinformat::kStoreItem && ITEM_BRIGHTNESS == skinformat::kBrightnessItem &&
-              ITEM_CARD == skinformat::kCardItem && ITEM_STORAGE == skinformat::kStorageItem);
-
 RECT CVantelItem::GetBounds() const { return style ? Offset(style->GetBounds()) : RECT{0, 0, 0, 0}; }
 
 RECT CVantelItem::GetPaintBounds() const

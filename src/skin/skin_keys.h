@@ -21,7 +21,7 @@ struct Key {
 
 enum class SectionKind { General, Indicators, Item };
 
-// The item kinds of the item sections, as the items number them (ITEM_BATTERY ...).
+// The item kinds of the item sections; the items take their ITEM_ numbers from these.
 inline constexpr int kBatteryItem = 0;
 inline constexpr int kMemoryItem = 1;
 inline constexpr int kStoreItem = 2;
