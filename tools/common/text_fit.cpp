@@ -17,7 +17,7 @@ constexpr std::uint32_t kPaper = 0xFFFFFF;
 // the ink of a long text is looked for in its first columns only: both keep the scratch
 // surface small whatever a file says.
 constexpr int kMaxMeasuredHeight = 640;
-constexpr int kMaxMeasuredWidth = 4096;
+constexpr int kMaxMeasuredWidth = 1024;
 
 } // namespace
 
