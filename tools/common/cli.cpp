@@ -26,8 +26,8 @@ std::string OptionError(const option* options, int result, int argc, char** argv
         const std::string letter(1, static_cast<char>(optopt));
         return result == ':' ? "option requires an argument -- '" + letter + "'" : "invalid option -- '" + letter + "'";
     }
-    const std::string name =
-        text.substr(2, text.find('=') == std::string::npos ? std::string::npos : text.find('=') - 2);
+    const std::size_t equals = text.find('=');
+    const std::string name = text.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     int matches = 0;
     const option* match = nullptr;
     for (const option* o = options; o->name; ++o) {
