@@ -48,7 +48,11 @@ It reports:
   - parts of an item (icon, bar, value text, label; only shown ones) that hold no pixel, that lie
     outside the item (any pixel left of or above its origin, or beyond the Today screen's width
     from it: 480 pixels, 240 with --qvga), or that overlap another part (share a pixel; parts
-    that only touch do not overlap).
+    that only touch do not overlap);
+  - value texts and labels that the device will cut: a rectangle in which the text, in the font
+    the item makes for it (95 % of the rectangle's height, its line about 1.2 times that),
+    loses rows at the top or bottom (descenders: g, p, q, y), or that is narrower than the
+    widest text it shows (the label; "100%", "999.9M", "1000.0M" or "100" for the values).
 
 Options:
   --qvga               check against the QVGA screen (240 x 320) instead of VGA (480 x 640)

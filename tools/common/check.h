@@ -44,7 +44,9 @@ struct CheckOptions {
 //   LabelRect; only shown ones) that are empty (no pixel), that lie outside the item (any pixel
 //   left of or above the item's origin, or right of the Today screen's width from it), or that
 //   overlap another shown part (at least one pixel in both rectangles; rectangles exclude their
-//   right and bottom edges, so parts that only touch do not overlap).
+//   right and bottom edges, so parts that only touch do not overlap);
+// - shown value texts and labels whose rectangle cuts them (common/text_fit.h): too short for
+//   the ink of their font's line, or narrower than the widest text they show.
 CheckReport CheckSkin(const std::string& hostPath, const CheckOptions& options);
 
 } // namespace tools
