@@ -4,9 +4,10 @@
 #   bash scripts/bootstrap.sh start   install, build into build/, start on the bundled sample skins
 #   bash scripts/bootstrap.sh test    install, build into build-test/ with warnings as errors, run
 #                                     every test
-# The two commands build in folders of their own, so neither rebuilds the other's programs or
-# leaves its settings (-Werror) in the other's CMake cache. GARBWISE_BUILD_DIR names another
-# folder for either.
+#   bash scripts/bootstrap.sh package install, build, pack the Debian package (build-package/)
+# Each command builds in a folder of its own, so none rebuilds another's programs or leaves its
+# settings (-Werror) in another's CMake cache; GARBWISE_BUILD_DIR names another folder.
+# GARBWISE_JOBS sets the number of parallel build jobs (default: every processor).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -15,7 +16,7 @@ case "$action" in
   test) build=${GARBWISE_BUILD_DIR:-$here/build-test} ;;
   *) build=${GARBWISE_BUILD_DIR:-$here/build} ;;
 esac
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${GARBWISE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # Another package manager (an unattended upgrade, a second terminal) may hold apt's lock: wait for
 # it this long instead of failing at once.
 lock_timeout=${GARBWISE_APT_LOCK_TIMEOUT:-600}
@@ -27,6 +28,7 @@ packages=(
   fonts-wine fonts-dejavu-core
   xvfb xauth xdotool x11-apps imagemagick
   clang libclang-rt-14-dev
+  help2man desktop-file-utils appstream shared-mime-info libglib2.0-bin dpkg-dev file lintian
 )
 
 install_packages() {
@@ -63,8 +65,15 @@ case "$action" in
     configure_and_build -DGARBWISE_WERROR=ON
     ctest --test-dir "$build" -j "$jobs" --output-on-failure
     ;;
+  package)
+    # A release build of its own, packed as garbwise_<version>_<arch>.deb in that folder.
+    install_packages
+    build=${GARBWISE_BUILD_DIR:-$here/build-package}
+    configure_and_build -DCMAKE_BUILD_TYPE=Release -DGARBWISE_BENCHMARKS=OFF
+    (cd "$build" && cpack -G DEB)
+    ;;
   *)
-    echo "usage: $0 start|test" >&2
+    echo "usage: $0 start|test|package" >&2
     exit 2
     ;;
 esac

@@ -79,6 +79,8 @@ TEST_F(BrightnessTodayTest, LevelGivesTheKnobPosition)
         // 7 / 20 * 37 = 12.95
         {0, 5, 25, 100, 0, -25, "0"},
         // below the minimum: left of the track
+        {-2, 0, 20, 100, -2, -10, "-2"},
+        // only -1 means no level; there is no lower bound
         {10, 10, 10, 100, 10, 0, "10"},
         // an empty range leaves the knob at the left end
         {3, 0, 0, 100, 0, 0, "0"},
