@@ -64,6 +64,7 @@ TEST(ReadIniFile, StateMachine)
         std::u16string text;
         const char* expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"nothing", u"", ""},
         {"inner space kept in the value", u"[general]\r\nname=My skin\r\n", "[general]{name=My skin}"},
@@ -81,6 +82,7 @@ TEST(ReadIniFile, StateMachine)
         {"text after ] reads as a body line", u"[a]k=v\r\n", "[a]{k=v}"},
         {"empty section name", u"[]\r\nk=v\r\n", "[]{k=v}"},
     };
+    // clang-format on
     ScratchDir dir;
     for (const Case& c : cases) {
         for (bool bom : {true, false}) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -74,6 +75,55 @@ RECT OriginBounds(CVantelItem* item)
     item->SetOrigin(0, 0);
     return item->GetBounds();
 }
+
+// The process-wide state that drawing a skin changes, the screen profile and the simulated
+// device's figures, put back as it was when the drawing is done: a picture does not depend on
+// what was drawn before it, and the caller finds its own state again.
+class ScopedDrawingState {
+public:
+    ScopedDrawingState()
+    {
+        // The pictures must not depend on the machine: no device profile of the environment,
+        // not even for the first look at the device here.
+        unsetenv("GARBWISE_DEVICE_PROFILE");
+        const kernel::SimulatedDevice& device = kernel::Device();
+        scale_ = gdi::ScreenScale();
+        batteryPercent_ = device.BatteryPercent();
+        batteryFlag_ = device.BatteryFlag();
+        acLine_ = device.AcLineStatus();
+        memory_ = device.Memory();
+        store_ = device.Store();
+        cards_ = device.Cards();
+        backlight_ = device.Backlight();
+        backlightValues_ = device.BacklightValues();
+    }
+    ~ScopedDrawingState()
+    {
+        gdi::SetScreenScale(scale_);
+        kernel::SimulatedDevice& device = kernel::Device();
+        device.Reset();
+        device.SetBatteryPercent(batteryPercent_);
+        device.SetBatteryFlag(batteryFlag_);
+        device.SetAcLineStatus(acLine_);
+        device.SetMemory(memory_);
+        device.SetStore(store_);
+        for (const auto& [path, card] : cards_)
+            device.SetCard(path, card);
+        device.SetBacklightMode(backlight_);
+        for (const auto& [name, value] : backlightValues_)
+            device.SetBacklightValue(name, value);
+    }
+    ScopedDrawingState(const ScopedDrawingState&) = delete;
+    ScopedDrawingState& operator=(const ScopedDrawingState&) = delete;
+
+private:
+    int scale_;
+    std::optional<BYTE> batteryPercent_, batteryFlag_, acLine_;
+    std::optional<kernel::SimulatedAmount> memory_, store_;
+    std::vector<std::pair<std::u16string, kernel::SimulatedCard>> cards_;
+    kernel::BacklightMode backlight_;
+    std::vector<std::pair<std::u16string, DWORD>> backlightValues_;
+};
 
 bool IsDark(COLORREF color)
 {
@@ -161,6 +211,7 @@ CVantelItem* SkinItems::OfKind(int kind) const
 
 Picture RenderItem(CVantelSkin* skin, int kind, const RenderRequest& request)
 {
+    const ScopedDrawingState restore;
     ApplyFigures(request.figures);
     SkinItems items(skin, request.screen);
     CVantelItem* item = items.OfKind(kind);
@@ -200,6 +251,7 @@ StackLayout LayOutStack(const SkinItems& items, const RECT& margin, Screen scree
 
 Picture RenderStack(CVantelSkin* skin, const RenderRequest& request)
 {
+    const ScopedDrawingState restore;
     ApplyFigures(request.figures);
     SkinItems items(skin, request.screen);
     const RECT margin = skin->margin;
@@ -220,6 +272,7 @@ Picture RenderStack(CVantelSkin* skin, const RenderRequest& request)
 
 Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
 {
+    const ScopedDrawingState restore;
     struct State {
         std::string caption;
         int kind;
@@ -252,6 +305,7 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
     struct Placed {
         const State* state;
         std::int64_t x, y, width, height;
+        std::int64_t shift; // the item's origin lies this far right of the padding: room for a knob
     };
     std::vector<Placed> placed;
     std::int64_t x = 0;
@@ -266,11 +320,17 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
             ApplyFigures(state.figures);
             SkinItems items(skin, request.screen);
             CVantelItem* item = items.OfKind(state.kind);
-            const RECT bounds = item ? OriginBounds(item) : RECT{0, 0, 0, 0};
-            std::int64_t width = std::max<std::int64_t>(96, bounds.right) + 2 * kPad;
-            std::int64_t height = kCaption + std::max<std::int64_t>(0, bounds.bottom) + 2 * kPad + 1;
+            // The cell holds what the item paints: the slider's knob reaches beyond its bar.
+            RECT reach{0, 0, 0, 0};
+            if (item) {
+                item->SetOrigin(0, 0);
+                reach = item->GetPaintBounds();
+            }
+            const std::int64_t shift = std::max<std::int64_t>(0, -static_cast<std::int64_t>(reach.left));
+            std::int64_t width = std::max<std::int64_t>(96, shift + reach.right) + 2 * kPad;
+            std::int64_t height = kCaption + std::max<std::int64_t>(0, reach.bottom) + 2 * kPad + 1;
             columnWidth = std::max(columnWidth, width);
-            cells.push_back({&state, x, y, 0, height});
+            cells.push_back({&state, x, y, 0, height, shift});
             y += height;
         }
         for (Placed& cell : cells) {
@@ -307,7 +367,7 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
             DrawTextW(dc, reinterpret_cast<const WCHAR*>(caption.c_str()), -1, &captionRect,
                       DT_SINGLELINE | DT_VCENTER);
             SelectObject(dc, oldFont);
-            item->SetOrigin(left + kPad, top + kPad + kCaption);
+            item->SetOrigin(static_cast<int>(left + kPad + cell.shift), top + kPad + kCaption);
             item->Draw(dc);
             RECT below{left, top + static_cast<int>(cell.height) - 1, left + static_cast<int>(cell.width),
                        top + static_cast<int>(cell.height)};

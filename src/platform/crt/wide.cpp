@@ -4,8 +4,10 @@
 #include <QString>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <algorithm>
 
 std::size_t wcslen(const WCHAR* text)
@@ -292,6 +294,46 @@ void PutPadded(Output& out, const Spec& spec, const char* body, std::size_t n)
     out.PutAscii(body, n);
 }
 
+// "%.*f" as the device's run-time library writes it: a value exactly halfway between two
+// results rounds away from zero (0.25 gives "0.3"), where the host's library rounds to even.
+int FormatFixed(char* out, std::size_t size, double value, int precision, bool plus)
+{
+    int n = std::snprintf(out, size, plus ? "%+.*f" : "%.*f", precision, value);
+    if (n < 0 || static_cast<std::size_t>(n) >= size || !std::isfinite(value))
+        return n;
+    // A tie has exactly one more digit, a 5; twenty digits more show any nonzero rest of a double
+    // that large (its spacing is 2^-52 of itself at least).
+    char exact[512];
+    const int m = std::snprintf(exact, sizeof exact, plus ? "%+.*f" : "%.*f", precision + 20, value);
+    if (m < 0 || static_cast<std::size_t>(m) >= sizeof exact)
+        return n;
+    const char* tail = exact + m - 20;
+    if (tail[0] != '5' || std::strspn(tail + 1, "0") != 19)
+        return n;
+    // Keep the digits before the 5 (and no point when the precision is 0), then add one unit
+    // of the last digit kept: away from zero, whatever the sign.
+    std::string text(exact, static_cast<std::size_t>(m - 20 - (precision == 0 ? 1 : 0)));
+    std::size_t i = text.size();
+    for (; i > 0; --i) {
+        char& digit = text[i - 1];
+        if (digit == '.')
+            continue;
+        if (digit < '0' || digit > '9')
+            break;
+        if (digit != '9') {
+            ++digit;
+            break;
+        }
+        digit = '0';
+    }
+    if (i == 0 || text[i - 1] < '0' || text[i - 1] > '9')
+        text.insert(i, 1, '1'); // every digit carried: "9.95" gives "10.0"
+    if (text.size() >= size)
+        return -1;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return static_cast<int>(text.size());
+}
+
 } // namespace
 
 int vswprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, std::va_list args)
@@ -362,7 +404,7 @@ int vswprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, std::va_lis
         case u'f': {
             double value = va_arg(args, double);
             int precision = spec.precision < 0 ? 6 : spec.precision;
-            n = std::snprintf(body, sizeof body, spec.plus ? "%+.*f" : "%.*f", precision, value);
+            n = FormatFixed(body, sizeof body, value, precision, spec.plus);
             if (n < 0 || n >= static_cast<int>(sizeof body)) {
                 // Far beyond any figure the editor shows; keep it visible rather than cut silently.
                 n = std::snprintf(body, sizeof body, "%.*e", precision, value);

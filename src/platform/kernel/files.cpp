@@ -107,12 +107,14 @@ DWORD ErrorFromErrno(int error)
 
 std::string HomeFolder()
 {
-    if (const char* home = std::getenv("HOME"); home && *home)
+    // An empty or relative HOME is taken as unset: a relative one would follow the current folder.
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
         return home;
     passwd entry{};
     passwd* found = nullptr;
     char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
         return found->pw_dir;
     return "/";
 }

@@ -107,7 +107,8 @@ namespace kernel {
 // The device's error code for a host errno value.
 DWORD ErrorFromErrno(int error);
 
-// The user's home folder on the host: $HOME, else the password entry's, else "/".
+// The user's home folder on the host, the one rule for every lookup: $HOME when it is an
+// absolute path (an empty or relative one counts as unset), else the password entry's, else "/".
 std::string HomeFolder();
 // The editor's per-user data folder on the host: $GARBWISE_HOME (a relative value taken from the
 // current folder), else $XDG_DATA_HOME/garbwise, else ~/.local/share/garbwise (a relative
