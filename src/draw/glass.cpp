@@ -22,33 +22,6 @@ void Release(Handle& handle)
     handle = nullptr;
 }
 
-// A memory DC holding one bitmap for the length of a scope; the DC's first bitmap goes back in
-// before the DC is deleted.
-class SelectedBitmap {
-public:
-    SelectedBitmap(HDC target, HBITMAP bitmap) : dc(CreateCompatibleDC(target))
-    {
-        if (dc)
-            previous = SelectObject(dc, bitmap);
-    }
-    ~SelectedBitmap()
-    {
-        if (!dc)
-            return;
-        if (previous)
-            SelectObject(dc, previous);
-        DeleteDC(dc);
-    }
-    SelectedBitmap(const SelectedBitmap&) = delete;
-    SelectedBitmap& operator=(const SelectedBitmap&) = delete;
-    bool ok() const { return dc && previous; }
-
-    HDC dc;
-
-private:
-    HGDIOBJ previous = nullptr;
-};
-
 } // namespace
 
 void PaintGradientRun(HDC surface, int y0, int n, COLORREF start, COLORREF end)
@@ -69,7 +42,34 @@ void PaintGradientRun(HDC surface, int y0, int n, COLORREF start, COLORREF end)
     }
 }
 
-CColorMap::~CColorMap() { Release(image); }
+CColorMap::~CColorMap() { ReleaseImage(); }
+
+HDC CColorMap::ImageDC(HDC target)
+{
+    if (imageDC || !image)
+        return imageDC;
+    imageDC = CreateCompatibleDC(target);
+    if (!imageDC)
+        return nullptr;
+    firstBitmap = SelectObject(imageDC, image);
+    if (!firstBitmap) {
+        DeleteDC(imageDC);
+        imageDC = nullptr;
+    }
+    return imageDC;
+}
+
+void CColorMap::ReleaseImage()
+{
+    // The image leaves its DC first: a bitmap that a DC holds cannot be deleted.
+    if (imageDC) {
+        SelectObject(imageDC, firstBitmap);
+        DeleteDC(imageDC);
+        imageDC = nullptr;
+        firstBitmap = nullptr;
+    }
+    Release(image);
+}
 
 CGlassRect::CGlassRect(COLORREF color1, COLORREF color2, COLORREF color3, COLORREF color4, COLORREF border)
     : Color1(color1), Color4(color4), Color2(color2), Color3(color3), Border(border)
@@ -114,7 +114,7 @@ void CGlassRect::Draw(HDC hdc, const RECT& rect)
 {
     const int height = rect.bottom - rect.top;
     if (height != builtHeight) {
-        Release(image);
+        ReleaseImage();
         BuildImage(hdc, height);
     } else if (!image) {
         BuildImage(hdc, height);
@@ -123,11 +123,11 @@ void CGlassRect::Draw(HDC hdc, const RECT& rect)
     // would paint a mirrored strip.
     if (!image || rect.right < rect.left)
         return;
-    SelectedBitmap source(hdc, image);
-    if (!source.ok())
+    HDC source = ImageDC(hdc);
+    if (!source)
         return;
     // The column covers one pixel more than the rectangle, on the left.
-    StretchBlt(hdc, rect.left - 1, rect.top, rect.right - rect.left + 1, height, source.dc, 0, 0, 1, height, SRCCOPY);
+    StretchBlt(hdc, rect.left - 1, rect.top, rect.right - rect.left + 1, height, source, 0, 0, 1, height, SRCCOPY);
 }
 
 void CGlassRect::DrawRange(HDC hdc, const RECT& rect, int from, int to)
@@ -161,7 +161,7 @@ void CGlassRect::DrawTick(HDC hdc, int top, int x)
 
 void CGlassRect::ReleaseCache()
 {
-    Release(image);
+    ReleaseImage();
     Release(tickPen);
     Release(borderPen);
 }
@@ -264,7 +264,7 @@ void CGlassRoundRect::BuildImage(HDC hdc, int height)
 bool CGlassRoundRect::Prepare(HDC hdc, int height)
 {
     if (height != builtHeight) {
-        Release(image);
+        ReleaseImage();
         ReleaseMask();
         BuildImage(hdc, height);
     } else if (!image) {
@@ -279,8 +279,8 @@ void CGlassRoundRect::DrawRange(HDC hdc, const RECT& rect, int from, int to)
     const int h = rect.bottom - rect.top;
     if (!Prepare(hdc, h))
         return;
-    SelectedBitmap source(hdc, image);
-    if (!source.ok())
+    HDC source = ImageDC(hdc);
+    if (!source)
         return;
     const int d = cornerDiameter;
     const int r = d / 2;
@@ -290,22 +290,22 @@ void CGlassRoundRect::DrawRange(HDC hdc, const RECT& rect, int from, int to)
     // The left cap always starts at the bar's left edge and is at least r columns wide.
     if (from < r) {
         const int columns = std::min(std::max(to, r), capWidth);
-        MaskBlt(hdc, left, top, columns, h, source.dc, 0, 0, mask, 0, 0, kMaskedCopy);
+        MaskBlt(hdc, left, top, columns, h, source, 0, 0, mask, 0, 0, kMaskedCopy);
     }
     if (to > f) {
         if (from <= f) {
-            MaskBlt(hdc, left + f - 1, top, to - f, h, source.dc, r + 1, 0, mask, r + 1, 0, kMaskedCopy);
+            MaskBlt(hdc, left + f - 1, top, to - f, h, source, r + 1, 0, mask, r + 1, 0, kMaskedCopy);
         } else {
             // A range starting inside the right cap reaches the bar's end.
             const int column = d + 1 - (w - from);
-            MaskBlt(hdc, left + from - 1, top, w - from, h, source.dc, column, 0, mask, column, 0, kMaskedCopy);
+            MaskBlt(hdc, left + from - 1, top, w - from, h, source, column, 0, mask, column, 0, kMaskedCopy);
         }
     }
     // The middle goes last and overwrites the first column of a right cap.
     if (from < to && from < f && to > r) {
         const int x0 = std::max(from, r);
         const int x1 = std::min(to, f);
-        StretchBlt(hdc, left + x0, top, x1 - x0, h, source.dc, r, 0, 1, h, SRCCOPY);
+        StretchBlt(hdc, left + x0, top, x1 - x0, h, source, r, 0, 1, h, SRCCOPY);
     }
 }
 
@@ -314,8 +314,8 @@ void CGlassRoundRect::Draw(HDC hdc, const RECT& rect)
     const int h = rect.bottom - rect.top;
     if (!Prepare(hdc, h))
         return;
-    SelectedBitmap source(hdc, image);
-    if (!source.ok())
+    HDC source = ImageDC(hdc);
+    if (!source)
         return;
-    MaskBlt(hdc, rect.left, rect.top, capWidth, h, source.dc, 0, 0, mask, 0, 0, kMaskedCopy);
+    MaskBlt(hdc, rect.left, rect.top, capWidth, h, source, 0, 0, mask, 0, 0, kMaskedCopy);
 }
