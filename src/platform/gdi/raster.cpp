@@ -16,11 +16,14 @@ __attribute__((target_clones("avx2", "default")))
 #endif
 void FillPixels(std::uint32_t* to, std::size_t n, std::uint32_t pixel)
 {
-    typedef std::uint32_t Wide __attribute__((vector_size(32)));
+    typedef std::uint32_t Wide __attribute__((vector_size(32), may_alias));
     const Wide wide = {pixel, pixel, pixel, pixel, pixel, pixel, pixel, pixel};
     std::size_t i = 0;
+    // Stores that cross no cache line: single pixels up to a 32-byte boundary first.
+    for (; i < n && reinterpret_cast<std::uintptr_t>(to + i) % sizeof(Wide) != 0; ++i)
+        to[i] = pixel;
     for (; i + 8 <= n; i += 8)
-        std::memcpy(to + i, &wide, sizeof wide);
+        *reinterpret_cast<Wide*>(to + i) = wide;
     for (; i < n; ++i)
         to[i] = pixel;
 }
