@@ -9,10 +9,15 @@ function(garbwise_add_folders folder)
   endforeach()
 endfunction()
 
-# garbwise_library(NAME SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# garbwise_library(NAME SOURCES ... [DEPS ...])
 # One static library per source folder; headers are included as "folder/file.h" from src/.
+# DEPS names every folder (and Qt module) that this folder's code uses itself. They are linked
+# PRIVATE: a folder that uses another says so in its own DEPS instead of inheriting it.
 function(garbwise_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "garbwise_library(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
   if(NOT ARG_SOURCES)
     # A folder whose sources are still to come: headers only.
     add_library(${name} INTERFACE)
@@ -22,7 +27,7 @@ function(garbwise_library name)
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
 # garbwise_test(NAME SOURCES ... [DEPS ...])

@@ -168,8 +168,9 @@ std::vector<Run> EllipseRows(int width, int height)
             err += dx;
         }
     } while (left <= right);
-    // A flat ellipse stops its tracing early: finish the tips.
-    while (down - up < b) {
+    // A narrow ellipse stops its tracing before the top and bottom rows: finish the tips down to
+    // and including those rows, or they would be left without a point and drawn at full width.
+    while (down - up <= b) {
         mark(left - 1, down);
         ++down;
         --up;

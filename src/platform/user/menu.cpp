@@ -100,6 +100,33 @@ int GetMenuItemCount(HMENU menu)
     return m ? static_cast<int>(m->items.size()) : -1;
 }
 
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check)
+{
+    Menu* m = Find(menu);
+    if (!m)
+        return static_cast<DWORD>(-1);
+    auto apply = [check](user::MenuItem& entry) {
+        const DWORD previous = entry.flags & MF_CHECKED;
+        entry.flags = (entry.flags & ~MF_CHECKED) | (check & MF_CHECKED);
+        return previous;
+    };
+    if (check & MF_BYPOSITION) {
+        if (item >= m->items.size())
+            return static_cast<DWORD>(-1);
+        return apply(m->items[item]);
+    }
+    for (user::MenuItem& entry : m->items) {
+        if (entry.submenu) {
+            const DWORD found = CheckMenuItem(entry.submenu, item, check);
+            if (found != static_cast<DWORD>(-1))
+                return found;
+        } else if (!(entry.flags & MF_SEPARATOR) && entry.id == item) {
+            return apply(entry);
+        }
+    }
+    return static_cast<DWORD>(-1);
+}
+
 namespace user {
 
 const std::vector<MenuItem>* MenuItemsOf(HMENU menu)

@@ -12,6 +12,20 @@ inline constexpr UINT MF_GRAYED = 0x0001;
 inline constexpr UINT MF_CHECKED = 0x0008;
 inline constexpr UINT MF_POPUP = 0x0010;
 inline constexpr UINT MF_SEPARATOR = 0x0800;
+inline constexpr UINT MF_UNCHECKED = 0x0000;
+inline constexpr UINT MF_BYCOMMAND = 0x0000;
+inline constexpr UINT MF_BYPOSITION = 0x0400;
+
+// TrackPopupMenuEx flags.
+inline constexpr UINT TPM_LEFTALIGN = 0x0000;
+inline constexpr UINT TPM_TOPALIGN = 0x0000;
+inline constexpr UINT TPM_NONOTIFY = 0x0080;
+inline constexpr UINT TPM_RETURNCMD = 0x0100;
+
+struct TPMPARAMS {
+    UINT cbSize;
+    RECT rcExclude;
+};
 
 HMENU CreatePopupMenu();
 // With MF_POPUP, idOrSubmenu is the submenu's handle; otherwise it is the command identifier.
@@ -21,6 +35,13 @@ BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrSubmenu, LPCWSTR text);
 BOOL DestroyMenu(HMENU menu);
 // -1 for a handle that names no menu.
 int GetMenuItemCount(HMENU menu);
+// Sets or clears MF_CHECKED of the item with that command (MF_BYCOMMAND, searching popups too)
+// or at that position (MF_BYPOSITION); answers the previous state, or -1 when there is none.
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);
+// Shows the menu with its top-left corner at (x, y) of the emulated screen and waits for the
+// user. The chosen command is posted to the owner as WM_COMMAND afterwards; with TPM_RETURNCMD
+// it is answered instead. Answers 0 when nothing was chosen.
+BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAMS* params);
 
 namespace user {
 

@@ -102,78 +102,20 @@ struct ShapeCase {
 
 TEST(GdiShapes, RectanglesAndRoundedRectangles)
 {
+    // clang-format off
     const ShapeCase cases[] = {
-        {"rectangle excludes right and bottom",
-         false,
-         false,
-         {1, 1, 5, 4},
-         0,
-         0,
-         {"......", ".RRRR.", ".RBBR.", ".RRRR.", "......"}},
-        {"null pen draws one pixel smaller",
-         true,
-         false,
-         {1, 1, 5, 4},
-         0,
-         0,
-         {"......", ".BBB..", ".BBB..", "......", "......"}},
-        {"edges given right to left are put in order",
-         false,
-         false,
-         {5, 4, 1, 1},
-         0,
-         0,
-         {"......", ".RRRR.", ".RBBR.", ".RRRR.", "......"}},
-        {"one pixel wide rectangle is its outline",
-         false,
-         false,
-         {2, 1, 3, 4},
-         0,
-         0,
-         {"......", "..R...", "..R...", "..R...", "......"}},
-        {"empty rectangle draws nothing",
-         false,
-         false,
-         {2, 1, 2, 4},
-         0,
-         0,
-         {"......", "......", "......", "......", "......"}},
-        {"round rectangle with no ellipse has square corners",
-         false,
-         true,
-         {1, 1, 5, 4},
-         0,
-         0,
-         {"......", ".RRRR.", ".RBBR.", ".RRRR.", "......"}},
-        {"single pixel round rectangle",
-         false,
-         true,
-         {2, 2, 3, 3},
-         4,
-         4,
-         {"......", "......", "..R...", "......", "......"}},
-        {"one row round rectangle",
-         false,
-         true,
-         {1, 2, 5, 3},
-         4,
-         4,
-         {"......", "......", ".RRRR.", "......", "......"}},
-        {"odd 5x3 with 3x3 corners",
-         false,
-         true,
-         {0, 1, 5, 4},
-         3,
-         3,
-         {"......", ".RRR..", "RBBBR.", ".RRR..", "......"}},
-        {"null pen round rectangle 2x2 is a single pixel",
-         true,
-         true,
-         {1, 1, 3, 3},
-         2,
-         2,
-         {"......", ".B....", "......", "......", "......"}},
+        {"rectangle excludes right and bottom", false, false, {1, 1, 5, 4}, 0, 0, {"......", ".RRRR.", ".RBBR.", ".RRRR.", "......"}},
+        {"null pen draws one pixel smaller", true, false, {1, 1, 5, 4}, 0, 0, {"......", ".BBB..", ".BBB..", "......", "......"}},
+        {"edges given right to left are put in order", false, false, {5, 4, 1, 1}, 0, 0, {"......", ".RRRR.", ".RBBR.", ".RRRR.", "......"}},
+        {"one pixel wide rectangle is its outline", false, false, {2, 1, 3, 4}, 0, 0, {"......", "..R...", "..R...", "..R...", "......"}},
+        {"empty rectangle draws nothing", false, false, {2, 1, 2, 4}, 0, 0, {"......", "......", "......", "......", "......"}},
+        {"round rectangle with no ellipse has square corners", false, true, {1, 1, 5, 4}, 0, 0, {"......", ".RRRR.", ".RBBR.", ".RRRR.", "......"}},
+        {"single pixel round rectangle", false, true, {2, 2, 3, 3}, 4, 4, {"......", "......", "..R...", "......", "......"}},
+        {"one row round rectangle", false, true, {1, 2, 5, 3}, 4, 4, {"......", "......", ".RRRR.", "......", "......"}},
+        {"odd 5x3 with 3x3 corners", false, true, {0, 1, 5, 4}, 3, 3, {"......", ".RRR..", "RBBBR.", ".RRR..", "......"}},
+        {"null pen round rectangle 2x2 is a single pixel", true, true, {1, 1, 3, 3}, 2, 2, {"......", ".B....", "......", "......", "......"}},
     };
+    // clang-format on
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.name);
         Canvas canvas(6, 5);
@@ -524,3 +466,67 @@ TEST(GdiClipping, ShapesFarOutsideTheSurfaceAreClippedCheaply)
 }
 
 } // namespace
+
+namespace {
+
+// The first and last drawn column of each row of a canvas; {-1, -1} for an untouched row.
+std::vector<std::pair<int, int>> RowSpans(const Canvas& canvas)
+{
+    std::vector<std::pair<int, int>> spans;
+    for (int y = 0; y < canvas.surface.height; ++y) {
+        std::pair<int, int> span{-1, -1};
+        for (int x = 0; x < canvas.surface.width; ++x) {
+            if (gdi::ColorFromPixel(canvas.surface.At(x, y)) == kGround)
+                continue;
+            if (span.first < 0)
+                span.first = x;
+            span.second = x;
+        }
+        spans.push_back(span);
+    }
+    return spans;
+}
+
+} // namespace
+
+// A rounded rectangle is convex: from its top row and from its bottom row toward the middle, each
+// drawn row holds the row outside it, whatever the size and ellipse, with either pen.
+TEST(GdiShapes, RoundRectRowsNeverNarrowTowardTheMiddle)
+{
+    int failures = 0;
+    for (bool nullPen : {false, true})
+        for (int w = 1; w <= 12; ++w)
+            for (int h = 1; h <= 12; ++h)
+                for (int ew = 0; ew <= 14; ++ew)
+                    for (int eh = 0; eh <= 14; ++eh) {
+                        Canvas canvas(w + 2, h + 2);
+                        RedOnBlue tools(canvas.dc, nullPen);
+                        RoundRect(canvas.dc, 1, 1, 1 + w, 1 + h, ew, eh);
+                        const std::vector<std::pair<int, int>> spans = RowSpans(canvas);
+                        std::vector<int> rows;
+                        for (int y = 0; y < static_cast<int>(spans.size()); ++y)
+                            if (spans[static_cast<std::size_t>(y)].first >= 0)
+                                rows.push_back(y);
+                        const int n = static_cast<int>(rows.size());
+                        bool convex = true;
+                        for (int i = 0; i + 1 < n; ++i) {
+                            // Toward the middle from the top (i < n / 2) or from the bottom.
+                            const bool fromTop = i + 1 <= n / 2;
+                            const auto& outer =
+                                spans[static_cast<std::size_t>(rows[static_cast<std::size_t>(fromTop ? i : i + 1)])];
+                            const auto& inner =
+                                spans[static_cast<std::size_t>(rows[static_cast<std::size_t>(fromTop ? i + 1 : i)])];
+                            if (inner.first > outer.first || inner.second < outer.second)
+                                convex = false;
+                        }
+                        if (!convex && ++failures <= 5) {
+                            std::string picture;
+                            for (const std::string& row : canvas.Picture())
+                                picture += row + "\n";
+                            ADD_FAILURE() << (nullPen ? "null pen " : "red pen ") << w << "x" << h << " ellipse " << ew
+                                          << "x" << eh << ":\n"
+                                          << picture;
+                        }
+                    }
+    EXPECT_EQ(failures, 0);
+}

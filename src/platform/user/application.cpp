@@ -1,0 +1,174 @@
+// The widget application, the device's looks (style, palette, face), dialog units and system
+// metrics of the screen profile, and the boundary where Qt calls into window procedures.
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "platform/crt/wide.h"
+#include "platform/gdi/font.h"
+#include "platform/user/window_impl.h"
+
+namespace user {
+namespace {
+
+ScreenHost screenHost;
+
+// Rounds half away from zero, as the device's MulDiv does.
+int MulDiv(int value, int numerator, int denominator)
+{
+    const long long product = static_cast<long long>(value) * numerator;
+    const long long half = denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / denominator : -((-product + half) / denominator));
+}
+
+int Scale() { return gdi::ScreenScale(); }
+
+QPalette DevicePalette()
+{
+    QPalette palette;
+    auto set = [&palette](QPalette::ColorRole role, QColor color) { palette.setColor(QPalette::All, role, color); };
+    set(QPalette::Window, QColor(255, 255, 255));
+    set(QPalette::WindowText, QColor(0, 0, 0));
+    set(QPalette::Base, QColor(255, 255, 255));
+    set(QPalette::AlternateBase, QColor(255, 255, 255));
+    set(QPalette::Text, QColor(0, 0, 0));
+    set(QPalette::Button, QColor(192, 192, 192));
+    set(QPalette::ButtonText, QColor(0, 0, 0));
+    set(QPalette::Light, QColor(255, 255, 255));
+    set(QPalette::Midlight, QColor(223, 223, 223));
+    set(QPalette::Mid, QColor(160, 160, 160));
+    set(QPalette::Dark, QColor(128, 128, 128));
+    set(QPalette::Shadow, QColor(0, 0, 0));
+    set(QPalette::Highlight, QColor(0, 0, 128));
+    set(QPalette::HighlightedText, QColor(255, 255, 255));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
+    palette.setColor(QPalette::Disabled, QPalette::Base, QColor(255, 255, 255));
+    return palette;
+}
+
+bool DisplayAvailable()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform)
+        return true;
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+} // namespace
+
+bool EnsureApplication()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return true;
+    // The drawing layer may have made its own offscreen application for text first.
+    gdi::ReleaseGuiFallback();
+    if (QCoreApplication::instance() || !DisplayAvailable())
+        return false;
+    // One device pixel must cover whole physical pixels on any desktop.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    static int argc = 1;
+    static char name[] = "garbwise";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = new QApplication(argc, argv);
+    application->setApplicationName(QStringLiteral("garbwise"));
+    application->setApplicationDisplayName(QStringLiteral("Vantel Garbwise"));
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
+        QApplication::setStyle(style);
+    QApplication::setPalette(DevicePalette());
+    QApplication::setFont(DeviceFontPoints(8));
+    // The stylus has no double tap; keep Qt from merging two taps into one.
+    QApplication::setDoubleClickInterval(1);
+    return true;
+}
+
+void FatalUnexpected(const char* where)
+{
+    std::string what = "an unknown exception";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (const WCHAR* message) {
+        what = wide::ToUtf8(message ? message : u"");
+    } catch (...) {
+    }
+    std::fprintf(stderr, "garbwise: unexpected error in %s: %s\n", where, what.c_str());
+    std::fflush(stderr);
+    std::_Exit(70);
+}
+
+int DialogUnitsToPixelsX(int units) { return MulDiv(units, 3 * Scale(), 2); }
+int DialogUnitsToPixelsY(int units) { return MulDiv(units, 13 * Scale(), 8); }
+
+QFont DeviceFontPixels(int pixels, bool bold)
+{
+    LOGFONTW description{};
+    description.lfHeight = -pixels;
+    description.lfWeight = FW_NORMAL;
+    const char16_t face[] = u"Tahoma";
+    std::copy(std::begin(face), std::end(face), description.lfFaceName);
+    gdi::Font font(description);
+    QFont qt = font.QtFont() ? *font.QtFont() : QFont();
+    qt.setPixelSize(pixels);
+    qt.setBold(bold);
+    qt.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    qt.setStyleStrategy(QFont::NoAntialias);
+    return qt;
+}
+
+QFont DeviceFontPoints(int points, bool bold) { return DeviceFontPixels(MulDiv(points, 96 * Scale(), 72), bold); }
+
+QString ToQString(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string FromQString(const QString& text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+}
+
+void SetScreenHost(ScreenHost host) { screenHost = std::move(host); }
+const ScreenHost& CurrentScreenHost() { return screenHost; }
+
+} // namespace user
+
+int GetSystemMetrics(int index)
+{
+    const int s = gdi::ScreenScale();
+    switch (index) {
+    case SM_CXSCREEN:
+        return 240 * s;
+    case SM_CYSCREEN:
+        return 320 * s;
+    case SM_CYCAPTION:
+    case SM_CYMENU:
+        return 26 * s;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+        return 13 * s;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+        return 1;
+    case SM_CXICON:
+    case SM_CYICON:
+        return 32 * s;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+        return 16 * s;
+    default:
+        return 0;
+    }
+}

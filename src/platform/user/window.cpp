@@ -1,0 +1,623 @@
+// Window objects, their handles, messages, texts, relations, state and geometry.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "platform/crt/wide.h"
+#include "platform/user/screen_impl.h"
+#include "platform/user/window_impl.h"
+
+namespace user {
+namespace {
+
+std::unordered_set<Window*>& LiveWindows()
+{
+    static std::unordered_set<Window*> windows;
+    return windows;
+}
+
+Window* captureWindow = nullptr;
+
+// Posted messages travel as events to one receiver on the user-interface thread.
+class PostedMessage : public QEvent {
+public:
+    static QEvent::Type Kind()
+    {
+        static const int kind = QEvent::registerEventType();
+        return static_cast<QEvent::Type>(kind);
+    }
+    PostedMessage(HWND w, UINT m, WPARAM wp, LPARAM lp) : QEvent(Kind()), window(w), message(m), wParam(wp), lParam(lp)
+    {
+    }
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+class MessageQueue : public QObject {
+public:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != PostedMessage::Kind())
+            return QObject::event(event);
+        auto* posted = static_cast<PostedMessage*>(event);
+        Guarded("a posted message", [&] {
+            // A window destroyed since the message was posted never sees it.
+            if (WindowOf(posted->window))
+                SendMessageW(posted->window, posted->message, posted->wParam, posted->lParam);
+            return 0;
+        });
+        return true;
+    }
+};
+
+MessageQueue& Queue()
+{
+    static MessageQueue* queue = new MessageQueue; // lives as long as the process
+    return *queue;
+}
+
+// The position of a window's client origin on the emulated screen.
+QPoint ClientOrigin(Window* window)
+{
+    QWidget* client = window->Client();
+    if (!client)
+        return {};
+    QPoint at(0, 0);
+    for (QWidget* w = client; w; w = w->parentWidget()) {
+        at += w->pos();
+        if (w->isWindow())
+            break;
+    }
+    return at;
+}
+
+} // namespace
+
+Window* WindowOf(HWND handle)
+{
+    auto* window = reinterpret_cast<Window*>(handle);
+    return handle && LiveWindows().count(window) ? window : nullptr;
+}
+
+Window::Window(const CreateParams& params)
+    : className(params.className), style(params.style), exStyle(params.exStyle), id(params.id), parent(params.parent),
+      text_(params.text)
+{
+    enabled = !(params.style & WS_DISABLED);
+    LiveWindows().insert(this);
+    if (parent)
+        parent->children.push_back(this);
+}
+
+Window::~Window()
+{
+    if (captureWindow == this)
+        captureWindow = nullptr;
+    if (parent) {
+        auto& siblings = parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    LiveWindows().erase(this);
+    // Qt deletes the widgets later, after the event that led here has been handled.
+    if (widget_) {
+        widget_->hide();
+        widget_->deleteLater();
+    }
+}
+
+bool Window::Create() { return true; }
+
+void Window::SetWidget(QWidget* widget, QWidget* client)
+{
+    widget_ = widget;
+    client_ = client;
+    if (widget) {
+        widget->setProperty("garbwiseWindow", QVariant::fromValue(static_cast<void*>(this)));
+        if (!enabled && parent)
+            widget->setEnabled(false);
+    }
+    if (client)
+        client->setProperty("garbwiseWindow", QVariant::fromValue(static_cast<void*>(this)));
+}
+
+void Window::SetText(std::u16string text)
+{
+    text_ = std::move(text);
+    TextChanged();
+}
+
+QFont Window::WindowFont() const
+{
+    if (Client())
+        return Client()->font();
+    return DeviceFontPoints(8);
+}
+
+LRESULT Window::Proc(UINT message, WPARAM wParam, LPARAM lParam) { return DefaultProc(message, wParam, lParam); }
+
+LRESULT Window::DefaultProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SETTEXT:
+        SetText(lParam ? std::u16string(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string());
+        return TRUE;
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(Text().size());
+    case WM_GETTEXT: {
+        auto* buffer = reinterpret_cast<LPWSTR>(lParam);
+        const auto size = static_cast<std::size_t>(wParam);
+        if (!buffer || size == 0)
+            return 0;
+        const std::u16string current = Text();
+        const std::size_t n = std::min(current.size(), size - 1);
+        std::copy_n(current.data(), n, buffer);
+        buffer[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    case WM_ERASEBKGND: {
+        const std::uint32_t pixel = gdi::PixelFromColor(background);
+        std::fill(backing_.pixels.begin(), backing_.pixels.end(), pixel);
+        return 1;
+    }
+    case WM_CONTEXTMENU:
+        // A child hands the request to its parent, as the device's default procedure does.
+        if (parent)
+            return SendMessageW(parent->Handle(), message, wParam, lParam);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void Window::NotifyCommand(WORD code)
+{
+    if (parent)
+        SendMessageW(parent->Handle(), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), code),
+                     reinterpret_cast<LPARAM>(Handle()));
+}
+
+LRESULT Window::NotifyParent(NMHDR& header)
+{
+    header.hwndFrom = Handle();
+    header.idFrom = static_cast<UINT_PTR>(id);
+    if (!parent)
+        return 0;
+    return SendMessageW(parent->Handle(), WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&header));
+}
+
+Window* CreateWindowObject(std::unique_ptr<Window> owned)
+{
+    Window* window = owned.release();
+    if (!window->Create()) {
+        delete window;
+        return nullptr;
+    }
+    if (SendMessageW(window->Handle(), WM_CREATE, 0, 0) == -1) {
+        DestroyWindowObject(window);
+        return nullptr;
+    }
+    if (window->Widget() && window->parent && (window->style & WS_VISIBLE))
+        window->Widget()->show();
+    return window;
+}
+
+void DestroyWindowObject(Window* window)
+{
+    if (!window || window->destroying)
+        return;
+    window->destroying = true;
+    SendMessageW(window->Handle(), WM_DESTROY, 0, 0);
+    // Children go first, last made first; then the windows it owns (its soft-key bar).
+    while (!window->children.empty())
+        DestroyWindowObject(window->children.back());
+    std::vector<Window*> owned;
+    for (Window* w : LiveWindows()) {
+        if (w->owner == window && w->IsTopLevel())
+            owned.push_back(w);
+    }
+    for (Window* w : owned)
+        DestroyWindowObject(w);
+    if (window->IsTopLevel() && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        Screen::Get().Remove(window);
+    delete window;
+}
+
+} // namespace user
+
+using user::Window;
+using user::WindowOf;
+
+LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Window* window = WindowOf(handle);
+    if (!window)
+        return 0;
+    return window->Proc(message, wParam, lParam);
+}
+
+BOOL PostMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!WindowOf(handle) || !QCoreApplication::instance())
+        return FALSE;
+    QCoreApplication::postEvent(&user::Queue(), new user::PostedMessage(handle, message, wParam, lParam));
+    return TRUE;
+}
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parentHandle, HMENU menuOrId, HINSTANCE /*instance*/, LPVOID param)
+{
+    if (!className || !user::EnsureApplication())
+        return nullptr;
+    Window* parent = WindowOf(parentHandle);
+    if ((style & WS_CHILD) && !parent)
+        return nullptr;
+    user::ControlFactory factory = user::FindControlClass(className);
+    if (!factory)
+        return nullptr;
+    user::CreateParams params;
+    params.className = className;
+    params.text = windowName ? std::u16string(windowName) : std::u16string();
+    params.style = style;
+    params.exStyle = exStyle;
+    params.x = x;
+    params.y = y;
+    params.width = width;
+    params.height = height;
+    params.parent = parent;
+    params.id = static_cast<int>(reinterpret_cast<UINT_PTR>(menuOrId));
+    params.param = param;
+    Window* window = user::CreateWindowObject(factory(params));
+    return window ? window->Handle() : nullptr;
+}
+
+BOOL DestroyWindow(HWND handle)
+{
+    Window* window = WindowOf(handle);
+    if (!window)
+        return FALSE;
+    user::DestroyWindowObject(window);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND handle) { return WindowOf(handle) ? TRUE : FALSE; }
+
+HWND GetDlgItem(HWND dialog, int id)
+{
+    Window* window = WindowOf(dialog);
+    if (!window)
+        return nullptr;
+    for (Window* child : window->children) {
+        if (child->id == id)
+            return child->Handle();
+    }
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND handle)
+{
+    Window* window = WindowOf(handle);
+    return window && window->parent ? window->id : 0;
+}
+
+HWND GetParent(HWND handle)
+{
+    Window* window = WindowOf(handle);
+    if (!window)
+        return nullptr;
+    if (window->parent)
+        return window->parent->Handle();
+    return window->owner ? window->owner->Handle() : nullptr;
+}
+
+BOOL SetWindowTextW(HWND handle, LPCWSTR text)
+{
+    if (!WindowOf(handle))
+        return FALSE;
+    return static_cast<BOOL>(SendMessageW(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : u"")));
+}
+
+int GetWindowTextW(HWND handle, LPWSTR buffer, int size)
+{
+    if (!WindowOf(handle) || !buffer || size <= 0)
+        return 0;
+    return static_cast<int>(
+        SendMessageW(handle, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+}
+
+int GetWindowTextLengthW(HWND handle) { return static_cast<int>(SendMessageW(handle, WM_GETTEXTLENGTH, 0, 0)); }
+
+BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text)
+{
+    HWND item = GetDlgItem(dialog, id);
+    return item ? SetWindowTextW(item, text) : FALSE;
+}
+
+UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int size)
+{
+    HWND item = GetDlgItem(dialog, id);
+    if (!item) {
+        if (buffer && size > 0)
+            buffer[0] = 0;
+        return 0;
+    }
+    return static_cast<UINT>(GetWindowTextW(item, buffer, size));
+}
+
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned)
+{
+    WCHAR text[16];
+    if (isSigned)
+        swprintf(text, 16, u"%d", static_cast<int>(value));
+    else
+        swprintf(text, 16, u"%u", value);
+    return SetDlgItemTextW(dialog, id, text);
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned)
+{
+    if (translated)
+        *translated = FALSE;
+    WCHAR text[64] = {0};
+    if (!GetDlgItem(dialog, id))
+        return 0;
+    GetDlgItemTextW(dialog, id, text, 64);
+    const WCHAR* at = text;
+    while (*at == u' ' || *at == u'\t')
+        ++at;
+    bool negative = false;
+    if (isSigned && *at == u'-') {
+        negative = true;
+        ++at;
+    }
+    if (*at < u'0' || *at > u'9')
+        return 0;
+    long long value = 0;
+    for (; *at >= u'0' && *at <= u'9'; ++at) {
+        value = value * 10 + (*at - u'0');
+        if (value > 0xFFFFFFFFLL)
+            return 0;
+    }
+    while (*at == u' ' || *at == u'\t')
+        ++at;
+    if (*at)
+        return 0;
+    if (negative)
+        value = -value;
+    if (isSigned ? (value < INT_MIN || value > INT_MAX) : value > 0xFFFFFFFFLL)
+        return 0;
+    if (translated)
+        *translated = TRUE;
+    return static_cast<UINT>(static_cast<long long>(value) & 0xFFFFFFFFLL);
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check)
+{
+    HWND item = GetDlgItem(dialog, id);
+    if (!item)
+        return FALSE;
+    SendMessageW(item, 0x00F1 /* BM_SETCHECK */, check, 0);
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id)
+{
+    HWND item = GetDlgItem(dialog, id);
+    return item ? static_cast<UINT>(SendMessageW(item, 0x00F0 /* BM_GETCHECK */, 0, 0)) : 0;
+}
+
+LONG GetWindowLongW(HWND handle, int index)
+{
+    Window* window = WindowOf(handle);
+    if (!window)
+        return 0;
+    switch (index) {
+    case GWL_STYLE:
+        return static_cast<LONG>(window->style);
+    case GWL_EXSTYLE:
+        return static_cast<LONG>(window->exStyle);
+    case GWL_ID:
+        return window->id;
+    default: {
+        auto it = window->longs.find(index);
+        return it == window->longs.end() ? 0 : it->second;
+    }
+    }
+}
+
+LONG SetWindowLongW(HWND handle, int index, LONG value)
+{
+    Window* window = WindowOf(handle);
+    if (!window)
+        return 0;
+    const LONG previous = GetWindowLongW(handle, index);
+    switch (index) {
+    case GWL_STYLE:
+        window->style = static_cast<DWORD>(value);
+        break;
+    case GWL_EXSTYLE:
+        window->exStyle = static_cast<DWORD>(value);
+        break;
+    case GWL_ID:
+        window->id = value;
+        break;
+    default:
+        window->longs[index] = value;
+        break;
+    }
+    return previous;
+}
+
+BOOL EnableWindow(HWND handle, BOOL enable)
+{
+    Window* window = WindowOf(handle);
+    if (!window)
+        return FALSE;
+    const BOOL wasDisabled = window->enabled ? FALSE : TRUE;
+    const bool now = enable != FALSE;
+    if (window->enabled == now)
+        return wasDisabled;
+    window->enabled = now;
+    if (now)
+        window->style &= ~WS_DISABLED;
+    else
+        window->style |= WS_DISABLED;
+    // A top-level window under a modal one keeps its looks; the screen keeps input from it.
+    if (window->parent && window->Widget())
+        window->Widget()->setEnabled(now);
+    window->EnabledChanged();
+    SendMessageW(handle, WM_ENABLE, now ? TRUE : FALSE, 0);
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND handle)
+{
+    Window* window = WindowOf(handle);
+    return window && window->enabled ? TRUE : FALSE;
+}
+
+HWND SetFocus(HWND handle)
+{
+    HWND previous = GetFocus();
+    Window* window = WindowOf(handle);
+    if (window && window->Widget()) {
+        QWidget* target = window->Widget()->focusProxy() ? window->Widget()->focusProxy() : window->Widget();
+        target->setFocus(Qt::OtherFocusReason);
+    }
+    return previous;
+}
+
+HWND GetFocus()
+{
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        void* owner = w->property("garbwiseWindow").value<void*>();
+        if (Window* window = WindowOf(reinterpret_cast<HWND>(owner)))
+            return window->Handle();
+    }
+    return nullptr;
+}
+
+BOOL ShowWindow(HWND handle, int command)
+{
+    Window* window = WindowOf(handle);
+    if (!window || !window->Widget())
+        return FALSE;
+    const BOOL wasVisible = window->Widget()->isVisible() ? TRUE : FALSE;
+    if (command == SW_HIDE) {
+        window->style &= ~WS_VISIBLE;
+        window->Widget()->hide();
+    } else {
+        window->style |= WS_VISIBLE;
+        window->Widget()->show();
+    }
+    return wasVisible;
+}
+
+BOOL GetClientRect(HWND handle, RECT* rect)
+{
+    Window* window = WindowOf(handle);
+    if (!window || !rect)
+        return FALSE;
+    QWidget* client = window->Client();
+    *rect = RECT{0, 0, client ? client->width() : 0, client ? client->height() : 0};
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND handle, RECT* rect)
+{
+    Window* window = WindowOf(handle);
+    if (!window || !rect)
+        return FALSE;
+    QWidget* outer = window->Widget();
+    if (!outer) {
+        *rect = RECT{0, 0, 0, 0};
+        return TRUE;
+    }
+    QPoint at(0, 0);
+    for (QWidget* w = outer; w; w = w->parentWidget()) {
+        at += w->pos();
+        if (w->isWindow())
+            break;
+    }
+    *rect = RECT{at.x(), at.y(), at.x() + outer->width(), at.y() + outer->height()};
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND handle, POINT* point)
+{
+    Window* window = WindowOf(handle);
+    if (!window || !point)
+        return FALSE;
+    const QPoint origin = user::ClientOrigin(window);
+    point->x += origin.x();
+    point->y += origin.y();
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND handle, POINT* point)
+{
+    Window* window = WindowOf(handle);
+    if (!window || !point)
+        return FALSE;
+    const QPoint origin = user::ClientOrigin(window);
+    point->x -= origin.x();
+    point->y -= origin.y();
+    return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count)
+{
+    QPoint shift(0, 0);
+    if (Window* source = WindowOf(from))
+        shift += user::ClientOrigin(source);
+    if (Window* target = WindowOf(to))
+        shift -= user::ClientOrigin(target);
+    for (UINT i = 0; points && i < count; ++i) {
+        points[i].x += shift.x();
+        points[i].y += shift.y();
+    }
+    return MAKELPARAM(shift.x(), shift.y());
+}
+
+BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint)
+{
+    Window* window = WindowOf(handle);
+    if (!window || !window->Widget())
+        return FALSE;
+    if (window->IsTopLevel())
+        user::Screen::Get().Place(window, x, y, width, height);
+    else
+        window->Widget()->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    if (repaint)
+        InvalidateRect(handle, nullptr, TRUE);
+    return TRUE;
+}
+
+HWND SetCapture(HWND handle)
+{
+    HWND previous = user::captureWindow ? user::captureWindow->Handle() : nullptr;
+    user::captureWindow = WindowOf(handle);
+    return previous;
+}
+
+BOOL ReleaseCapture()
+{
+    user::captureWindow = nullptr;
+    return TRUE;
+}
+
+HWND GetCapture() { return user::captureWindow ? user::captureWindow->Handle() : nullptr; }
+
+HWND GetForegroundWindow()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    Window* top = user::Screen::Get().Top();
+    return top ? top->Handle() : nullptr;
+}

@@ -1,0 +1,203 @@
+// Inside the window layer: the objects behind HWND, the controls' framework and the boundary
+// where Qt calls into window procedures. Editor code never includes this header.
+#pragma once
+
+#include <QFont>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/surface.h"
+#include "platform/user/window.h"
+
+namespace user {
+
+class Window;
+
+// The live window behind a handle, or null for a stale or foreign one.
+Window* WindowOf(HWND handle);
+inline HWND HandleOf(const Window* window) { return reinterpret_cast<HWND>(const_cast<Window*>(window)); }
+
+// What CreateWindowExW and the dialog manager hand a new window: pixels, not dialog units.
+struct CreateParams {
+    std::u16string className;
+    std::u16string text;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    Window* parent = nullptr;
+    int id = 0;
+    LPVOID param = nullptr;
+};
+
+class Window {
+public:
+    explicit Window(const CreateParams& params);
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Makes the window's widgets; false when it cannot be made.
+    virtual bool Create();
+    // The window's own procedure; what it does not take goes to DefaultProc.
+    virtual LRESULT Proc(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT DefaultProc(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The widget placed in the parent (or on the screen), and the one that holds the children
+    // and shows the backing surface (the same for most controls).
+    QWidget* Widget() const { return widget_; }
+    QWidget* Client() const { return client_ ? client_.data() : widget_.data(); }
+    HWND Handle() const { return HandleOf(this); }
+    bool IsTopLevel() const { return parent == nullptr; }
+
+    // Texts: every window keeps its text here; a control shows it through TextChanged.
+    void SetText(std::u16string text);
+    virtual std::u16string Text() const { return text_; }
+    virtual void TextChanged() {}
+    virtual void EnabledChanged() {}
+    // The font that the window's widget shows text in (the dialog's font for its controls).
+    QFont WindowFont() const;
+
+    // Painting onto the backing surface (windows that paint only).
+    void Invalidate(bool erase);
+    void PaintNow();
+    gdi::Surface& Backing() { return backing_; }
+    void ResizeBacking(int width, int height);
+    bool Invalid() const { return invalid_; }
+    COLORREF background = 0xFFFFFF; // what WM_ERASEBKGND fills with
+
+    // Sends a notification to the parent: WM_COMMAND with this control's id and code.
+    void NotifyCommand(WORD code);
+    LRESULT NotifyParent(NMHDR& header);
+
+    const std::u16string className;
+    DWORD style;
+    DWORD exStyle;
+    int id;
+    Window* parent;
+    Window* owner = nullptr; // the window a top-level one was run over
+    std::vector<Window*> children;
+    std::map<int, LONG> longs;
+    bool enabled = true;
+    bool destroying = false;
+
+protected:
+    // Controls make their widget here; windows that paint use a PaintedWidget.
+    void SetWidget(QWidget* widget, QWidget* client = nullptr);
+    std::u16string text_;
+
+private:
+    QPointer<QWidget> widget_;
+    QPointer<QWidget> client_;
+    gdi::Surface backing_;
+    bool invalid_ = false;
+    bool erase_ = false;
+    int paintDepth_ = 0;
+};
+
+// A widget that shows a window's backing surface and turns the mouse into the stylus messages
+// of that window (left button, moves while pressed, the right button and tap-and-hold as
+// WM_CONTEXTMENU).
+class PaintedWidget : public QWidget {
+public:
+    PaintedWidget(Window* window, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    Window* window_;
+};
+
+// Tap-and-hold and the right button on any window's widget: WM_CONTEXTMENU to the window
+// (which hands it to its parent when it does not take it). Installed on every control.
+void WatchContextGestures(Window* window, QWidget* widget);
+
+// The controls' framework: one factory per class name, in the table of controls.cpp. A control
+// keeps its creation parameters and makes its widget inside the parent's client widget.
+using ControlFactory = std::unique_ptr<Window> (*)(const CreateParams& params);
+ControlFactory FindControlClass(std::u16string_view className);
+
+class Control : public Window {
+public:
+    explicit Control(const CreateParams& params)
+        : Window(params), geometry_(params.x, params.y, params.width, params.height)
+    {
+    }
+    bool Create() override;
+
+protected:
+    // The control's widget, a child of parent; null when it cannot be made.
+    virtual QWidget* MakeWidget(QWidget* parent) = 0;
+    // Whether the control takes the focus with Tab (WS_TABSTOP) or only when tapped.
+    virtual bool TakesFocus() const { return true; }
+    QRect geometry_;
+};
+
+} // namespace user
+
+struct DialogTemplate;
+
+namespace user {
+
+// Dialogs, for the shell and the message box: a dialog made from a template (not yet shown),
+// run modally until EndDialog; the full-screen state of SHInitDialog.
+Window* MakeDialog(const DialogTemplate& dialogTemplate, Window* owner,
+                   INT_PTR (*procedure)(HWND, UINT, WPARAM, LPARAM));
+INT_PTR RunModal(Window* dialog, LPARAM param);
+bool MakeFullScreen(Window* dialog, bool withMenuBar);
+bool IsFullScreen(Window* dialog);
+// Whether Enter and Escape act as OK and cancel (dialogs run over another window, message boxes).
+void SetDialogKeys(Window* dialog, bool take);
+
+// Creates a child or top-level window of a known class, sends WM_CREATE; null on failure.
+Window* CreateWindowObject(std::unique_ptr<Window> window);
+void DestroyWindowObject(Window* window);
+
+// Every call from Qt into a window procedure runs through here: an exception must not unwind
+// through Qt's event dispatch, so an unexpected one ends the program with a message.
+[[noreturn]] void FatalUnexpected(const char* where);
+template <typename F>
+auto Guarded(const char* where, F&& f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (...) {
+        FatalUnexpected(where);
+    }
+}
+
+// The widget application of the process, made on first need (the offscreen platform under
+// tests). Answers false when no display can be had.
+bool EnsureApplication();
+
+// Pixels of dialog units in the current screen profile.
+int DialogUnitsToPixelsX(int units);
+int DialogUnitsToPixelsY(int units);
+// The device's face at a point size in the current profile (dialog fonts), and at pixels.
+QFont DeviceFontPoints(int points, bool bold = false);
+QFont DeviceFontPixels(int pixels, bool bold = false);
+
+// Text between the layer and Qt.
+QString ToQString(std::u16string_view text);
+std::u16string FromQString(const QString& text);
+
+// A handle to the desktop's view of the screen, set by the device frame when it exists: maps
+// emulated screen points to desktop ones (popup menus) and raises the desktop window.
+struct ScreenHost {
+    std::function<void()> raise;
+    std::function<void()> firstWindowShown;
+};
+void SetScreenHost(ScreenHost host);
+const ScreenHost& CurrentScreenHost();
+
+} // namespace user
