@@ -22,6 +22,13 @@ void FillPixels(std::uint32_t* to, std::size_t n, std::uint32_t pixel)
     // Stores that cross no cache line: single pixels up to a 32-byte boundary first.
     for (; i < n && reinterpret_cast<std::uintptr_t>(to + i) % sizeof(Wide) != 0; ++i)
         to[i] = pixel;
+    for (; i + 32 <= n; i += 32) {
+        auto* block = reinterpret_cast<Wide*>(to + i);
+        block[0] = wide;
+        block[1] = wide;
+        block[2] = wide;
+        block[3] = wide;
+    }
     for (; i + 8 <= n; i += 8)
         *reinterpret_cast<Wide*>(to + i) = wide;
     for (; i < n; ++i)
@@ -230,6 +237,25 @@ void SolidSpan(Surface& surface, int x0, int x1, int y, std::uint32_t pixel)
         return;
     FillPixels(&surface.pixels[static_cast<std::size_t>(y) * surface.width + x0], static_cast<std::size_t>(x1 - x0),
                pixel);
+}
+
+void SolidBlock(Surface& surface, int x0, int x1, int y0, int y1, std::uint32_t pixel)
+{
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, surface.width);
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, surface.height);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    std::uint32_t* first = &surface.pixels[static_cast<std::size_t>(y0) * surface.width + x0];
+    const std::size_t span = static_cast<std::size_t>(x1 - x0);
+    // Whole rows lie end to end: one fill covers them all.
+    if (span == static_cast<std::size_t>(surface.width)) {
+        FillPixels(first, span * static_cast<std::size_t>(y1 - y0), pixel);
+        return;
+    }
+    for (int y = y0; y < y1; ++y, first += surface.width)
+        FillPixels(first, span, pixel);
 }
 
 void PatternSpan(Surface& surface, int x0, int x1, int y, const Surface& pattern, POINT origin, const PixelMap& map)

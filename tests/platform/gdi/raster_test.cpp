@@ -335,9 +335,8 @@ TEST(GdiBlits, OverlappingCopiesWithinASurfaceActAsThroughATemporary)
         int dx, dy;
         DWORD rop;
     };
-    const Case cases[] = {{1, 0, SRCCOPY},  {-1, 0, SRCCOPY},  {0, 1, SRCCOPY},   {0, -1, SRCCOPY},
-                          {2, 1, SRCCOPY},  {-1, -2, SRCCOPY}, {1, 0, SRCINVERT}, {-1, 0, SRCINVERT},
-                          {0, 1, SRCPAINT}, {1, -1, SRCAND}};
+    const Case cases[] = {{1, 0, SRCCOPY},   {-1, 0, SRCCOPY},  {0, 1, SRCCOPY},    {0, -1, SRCCOPY}, {2, 1, SRCCOPY},
+                          {-1, -2, SRCCOPY}, {1, 0, SRCINVERT}, {-1, 0, SRCINVERT}, {0, 1, SRCPAINT}, {1, -1, SRCAND}};
     for (const Case& c : cases) {
         Canvas canvas(5, 4);
         Canvas twin(5, 4);
@@ -349,7 +348,8 @@ TEST(GdiBlits, OverlappingCopiesWithinASurfaceActAsThroughATemporary)
         expected.surface.pixels = canvas.surface.pixels;
         EXPECT_TRUE(BitBlt(expected.dc, 1 + c.dx, 1 + c.dy, 3, 2, twin.dc, 1, 1, c.rop));
         EXPECT_TRUE(BitBlt(canvas.dc, 1 + c.dx, 1 + c.dy, 3, 2, canvas.dc, 1, 1, c.rop));
-        EXPECT_EQ(canvas.surface.pixels, expected.surface.pixels) << "shift " << c.dx << "," << c.dy << " rop " << c.rop;
+        EXPECT_EQ(canvas.surface.pixels, expected.surface.pixels)
+            << "shift " << c.dx << "," << c.dy << " rop " << c.rop;
     }
 }
 
