@@ -1,12 +1,14 @@
 #include "platform/crt/wide.h"
 
-#include <QChar>
 #include <QString>
+
+#include "platform/crt/fold_table.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <iterator>
 
 std::size_t wcslen(const WCHAR* text)
 {
@@ -43,11 +45,16 @@ WCHAR FoldCase(WCHAR unit)
 {
     if (unit < 0x80)
         return unit >= u'A' && unit <= u'Z' ? static_cast<WCHAR>(unit + 32) : unit;
-    // Surrogate halves fold to themselves; every other unit through Qt's Unicode tables.
-    if (unit >= 0xD800 && unit < 0xE000)
+    // Surrogate halves and every unit outside the table's runs fold to themselves.
+    const auto* end = std::end(fold::kRuns);
+    const auto* run =
+        std::upper_bound(std::begin(fold::kRuns), end, unit, [](WCHAR u, const fold::Run& r) { return u < r.first; });
+    if (run == std::begin(fold::kRuns))
         return unit;
-    char32_t lower = QChar::toLower(static_cast<char32_t>(unit));
-    return lower < 0x10000 ? static_cast<WCHAR>(lower) : unit;
+    --run;
+    if (unit > run->last || (unit - run->first) % run->stride != 0)
+        return unit;
+    return static_cast<WCHAR>(unit + run->delta);
 }
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b)
