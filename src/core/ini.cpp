@@ -228,7 +228,7 @@ IniNode* IniNode::NewEntry(const WCHAR* nodeName, std::size_t nameLength, const 
     void* block = ::operator new(sizeof(IniNode) + units * sizeof(WCHAR), std::nothrow);
     if (!block)
         return nullptr;
-    auto* node = new (block) IniNode(nullptr, false);
+    auto* node = ::new (block) IniNode(nullptr, false);
     auto* texts = reinterpret_cast<WCHAR*>(static_cast<unsigned char*>(block) + sizeof(IniNode));
     std::memcpy(texts, nodeName, nameLength * sizeof(WCHAR));
     texts[nameLength] = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 #include "platform/wintypes.h"
 
@@ -51,8 +52,15 @@ public:
     // one allocation instead of three. Owned and deleted like any other node; SetName and
     // SetValue work as usual. Null on exhaustion.
     static IniNode* NewEntry(const WCHAR* name, std::size_t nameLength, const WCHAR* value, std::size_t valueLength);
-    // Every node goes back the way NewEntry and plain new obtain it.
-    static void operator delete(void* node) { ::operator delete(node); }
+    // Every node, whether from NewEntry or from new, is obtained and given back through the
+    // global functions; delete needs no size, as a block from NewEntry is larger than a node.
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept
+    {
+        return ::operator new(size, tag);
+    }
+    static void operator delete(void* node) noexcept { ::operator delete(node); }
+    static void operator delete(void* node, const std::nothrow_t&) noexcept { ::operator delete(node); }
 
     BYTE container = 0;           // 1 for the root and for sections, 0 for entries
     WCHAR* name = nullptr;        // owned; FreeText
