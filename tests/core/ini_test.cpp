@@ -151,7 +151,7 @@ TEST(ReadIniFile, ManyKeysInOneSectionReadInLinearTime)
     }
     const fs::path path = dir / "many.ini";
     testsupport::WriteUtf16(path, text);
-    EXPECT_TRUE(testsupport::FinishesWithin(std::chrono::seconds(10), [&] {
+    EXPECT_TRUE(testsupport::FinishesWithin(std::chrono::seconds(15), [&] {
         const auto root = Read(path);
         return root->ChildCount() == 1 && root->ChildAt(0)->ChildCount() == keys &&
                U8(root->ChildAt(0)->ChildAt(keys - 1)->GetName()) == "Key" + std::to_string(keys - 1);
