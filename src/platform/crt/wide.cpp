@@ -245,6 +245,16 @@ public:
         else
             cut_ = true;
     }
+    // n units at once, as many as fit.
+    void PutRun(const WCHAR* text, std::size_t n)
+    {
+        const std::size_t room = count_ > used_ + 1 ? count_ - used_ - 1 : 0;
+        const std::size_t fits = std::min(n, room);
+        if (fits > 0)
+            std::memcpy(buffer_ + used_, text, fits * sizeof(WCHAR));
+        used_ += fits;
+        cut_ = cut_ || fits < n;
+    }
     void PutAscii(const char* text, std::size_t n)
     {
         for (std::size_t i = 0; i < n; ++i)
@@ -396,8 +406,7 @@ int vswprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, std::va_lis
             int pad = spec.width - static_cast<int>(len);
             if (!spec.left)
                 out.Pad(pad, u' ');
-            for (std::size_t i = 0; i < len; ++i)
-                out.Put(text[i]);
+            out.PutRun(text, len);
             if (spec.left)
                 out.Pad(pad, u' ');
             break;
