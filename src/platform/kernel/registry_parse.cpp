@@ -300,7 +300,8 @@ public:
 
     void DropRemoved(kernel::RegistryTree& tree)
     {
-        for (auto& [path, entry] : keys_) {
+        for (auto& [path, indexed] : keys_) {
+            Key& entry = indexed; // a name the lambda below can capture
             if (!entry.anyRemoved)
                 continue;
             auto key = tree.keys.find(path);
