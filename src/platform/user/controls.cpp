@@ -15,6 +15,11 @@ const ControlClass kControlClasses[] = {
     {u"BUTTON", MakeButton},
     {u"STATIC", MakeStatic},
     {u"EDIT", MakeEdit},
+    {u"COMBOBOX", MakeComboBox},
+    {u"SysListView32", MakeListView},
+    {u"SysTreeView32", MakeTreeView},
+    {u"msctls_trackbar32", MakeTrackbar},
+    {u"msctls_updown32", MakeUpDown},
 };
 
 } // namespace

@@ -79,8 +79,10 @@ public:
         if (!WindowOf(Handle()))
             return handled;
         if (handled) {
+            // The result of a handled notification or command is DWL_MSGRESULT, 0 unless the
+            // procedure set it: a TRUE from the procedure only says it took the message.
             if (message == WM_NOTIFY || message == WM_COMMAND)
-                return longs.count(DWL_MSGRESULT) ? longs[DWL_MSGRESULT] : handled;
+                return longs.count(DWL_MSGRESULT) ? longs[DWL_MSGRESULT] : 0;
             return handled;
         }
         switch (message) {
@@ -196,7 +198,9 @@ void CenterOnScreen(DialogWindow* dialog, QSize size)
 
 void RegisterResources(HINSTANCE instance, const ResourceEntry* entries, std::size_t count)
 {
-    Resources()[instance].assign(entries, entries + count);
+    auto& table = Resources()[instance];
+    if (entries)
+        table.insert(table.end(), entries, entries + count);
 }
 
 bool MakeFullScreen(Window* window, bool withMenuBar)

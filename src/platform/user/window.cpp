@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QWidget>
 #include <algorithm>
 #include <climits>
@@ -250,6 +253,12 @@ BOOL PostMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
+LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND item = GetDlgItem(dialog, id);
+    return item ? SendMessageW(item, message, wParam, lParam) : 0;
+}
+
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parentHandle, HMENU menuOrId, HINSTANCE /*instance*/, LPVOID param)
 {
@@ -495,7 +504,13 @@ HWND SetFocus(HWND handle)
 
 HWND GetFocus()
 {
-    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+    QWidget* focused = QApplication::focusWidget();
+    // Windows embedded in the screen's scene keep their focus behind the view that shows it.
+    if (auto* view = qobject_cast<QGraphicsView*>(focused); view && view->scene()) {
+        auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(view->scene()->focusItem());
+        focused = proxy && proxy->widget() ? proxy->widget()->focusWidget() : nullptr;
+    }
+    for (QWidget* w = focused; w; w = w->parentWidget()) {
         void* owner = w->property("garbwiseWindow").value<void*>();
         if (Window* window = WindowOf(reinterpret_cast<HWND>(owner)))
             return window->Handle();
