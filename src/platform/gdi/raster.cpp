@@ -177,6 +177,20 @@ void CopyStretch(Surface& destination, int x, int y, int width, int height, cons
     const std::size_t span = static_cast<std::size_t>(high - low + 1);
     // Source steps are monotonic, so with both ends inside the source every column is.
     const bool allInside = firstSource >= 0 && columns.Source(columns.end - 1) >= 0;
+    if (oneColumn && rows.count == rows.sourceCount && rows.direction == 1 && rows.sourceDirection == 1) {
+        // Row for row, as the glass fills stretch their column: one solid span per row.
+        const std::uint32_t* from = source.pixels.data() + firstSource;
+        std::uint32_t* to = destination.pixels.data() + low;
+        const std::size_t sourceWidth = static_cast<std::size_t>(source.width);
+        const std::size_t destinationWidth = static_cast<std::size_t>(destination.width);
+        for (std::int64_t i = rows.begin; i < rows.end; ++i) {
+            const std::int64_t s = rows.sourceAt + i;
+            if (s >= 0 && s < rows.sourceLimit)
+                FillPixels(to + static_cast<std::size_t>(rows.at + i) * destinationWidth, span,
+                           from[static_cast<std::size_t>(s) * sourceWidth]);
+        }
+        return;
+    }
     int previousSource = -1;
     const std::uint32_t* previousRow = nullptr;
     ForEachStep(rows, [&](int toRow, int fromRow) {
