@@ -24,33 +24,6 @@ void Release(Handle& handle)
     handle = nullptr;
 }
 
-// A memory DC holding one bitmap for the length of a scope; the DC's first bitmap goes back in
-// before the DC is deleted.
-class SelectedBitmap {
-public:
-    SelectedBitmap(HDC target, HBITMAP bitmap) : dc(CreateCompatibleDC(target))
-    {
-        if (dc)
-            previous = SelectObject(dc, bitmap);
-    }
-    ~SelectedBitmap()
-    {
-        if (!dc)
-            return;
-        if (previous)
-            SelectObject(dc, previous);
-        DeleteDC(dc);
-    }
-    SelectedBitmap(const SelectedBitmap&) = delete;
-    SelectedBitmap& operator=(const SelectedBitmap&) = delete;
-    bool ok() const { return dc && previous; }
-
-    HDC dc;
-
-private:
-    HGDIOBJ previous = nullptr;
-};
-
 } // namespace
 
 void PaintGradientRun(HDC surface, int y0, int n, COLORREF start, COLORREF end)
@@ -71,7 +44,34 @@ void PaintGradientRun(HDC surface, int y0, int n, COLORREF start, COLORREF end)
     }
 }
 
-CColorMap::~CColorMap() { Release(image); }
+CColorMap::~CColorMap() { ReleaseImage(); }
+
+HDC CColorMap::ImageDC(HDC target)
+{
+    if (imageDC || !image)
+        return imageDC;
+    imageDC = CreateCompatibleDC(target);
+    if (!imageDC)
+        return nullptr;
+    firstBitmap = SelectObject(imageDC, image);
+    if (!firstBitmap) {
+        DeleteDC(imageDC);
+        imageDC = nullptr;
+    }
+    return imageDC;
+}
+
+void CColorMap::ReleaseImage()
+{
+    // The image leaves its DC first: a bitmap that a DC holds cannot be deleted.
+    if (imageDC) {
+        SelectObject(imageDC, firstBitmap);
+        DeleteDC(imageDC);
+        imageDC = nullptr;
+        firstBitmap = nullptr;
+    }
+    Release(image);
+}
 
 CGlassRect::CGlassRect(COLORREF color1, COLORREF color2, COLORREF color3, COLORREF color4, COLORREF border)
     : Color1(color1), Color4(color4), Color2(color2), Color3(color3), Border(border)
@@ -116,7 +116,7 @@ void CGlassRect::Draw(HDC hdc, const RECT& rect)
 {
     const int height = SaturatedSub(rect.bottom, rect.top);
     if (height != builtHeight) {
-        Release(image);
+        ReleaseImage();
         BuildImage(hdc, height);
     } else if (!image) {
         BuildImage(hdc, height);
@@ -125,12 +125,12 @@ void CGlassRect::Draw(HDC hdc, const RECT& rect)
     // would paint a mirrored strip.
     if (!image || rect.right < rect.left)
         return;
-    SelectedBitmap source(hdc, image);
-    if (!source.ok())
+    HDC source = ImageDC(hdc);
+    if (!source)
         return;
     // The column covers one pixel more than the rectangle, on the left.
     StretchBlt(hdc, SaturatedSub(rect.left, 1), rect.top, SaturatedAdd(SaturatedSub(rect.right, rect.left), 1), height,
-               source.dc, 0, 0, 1, height, SRCCOPY);
+               source, 0, 0, 1, height, SRCCOPY);
 }
 
 void CGlassRect::DrawRange(HDC hdc, const RECT& rect, int from, int to)
@@ -164,7 +164,7 @@ void CGlassRect::DrawTick(HDC hdc, int top, int x)
 
 void CGlassRect::ReleaseCache()
 {
-    Release(image);
+    ReleaseImage();
     Release(tickPen);
     Release(borderPen);
 }
@@ -267,7 +267,7 @@ void CGlassRoundRect::BuildImage(HDC hdc, int height)
 bool CGlassRoundRect::Prepare(HDC hdc, int height)
 {
     if (height != builtHeight) {
-        Release(image);
+        ReleaseImage();
         ReleaseMask();
         BuildImage(hdc, height);
     } else if (!image) {
@@ -283,11 +283,8 @@ void CGlassRoundRect::DrawRange(HDC hdc, const RECT& rect, int from, int to)
     // An empty rectangle holds no pixel of the bar.
     if (w <= 0 || h <= 0 || !Prepare(hdc, h))
         return;
-    {
-        SelectedBitmap source(hdc, image);
-        if (source.ok())
-            DrawRangeFrom(hdc, source.dc, rect, w, h, from, to);
-    }
+    if (HDC source = ImageDC(hdc))
+        DrawRangeFrom(hdc, source, rect, w, h, from, to);
     ReleaseIfLarge();
 }
 
@@ -325,11 +322,8 @@ void CGlassRoundRect::Draw(HDC hdc, const RECT& rect)
     const int h = SaturatedSub(rect.bottom, rect.top);
     if (!Prepare(hdc, h))
         return;
-    {
-        SelectedBitmap source(hdc, image);
-        if (source.ok())
-            MaskBlt(hdc, rect.left, rect.top, capWidth, h, source.dc, 0, 0, mask, 0, 0, kMaskedCopy);
-    }
+    if (HDC source = ImageDC(hdc))
+        MaskBlt(hdc, rect.left, rect.top, capWidth, h, source, 0, 0, mask, 0, 0, kMaskedCopy);
     ReleaseIfLarge();
 }
 

@@ -342,4 +342,36 @@ TEST(CheckTool, RewriteErrorsLeaveTheTargetAlone)
     EXPECT_EQ(toolstest::Run(kCheck, {"--rewrite", skin.string()}, scratch.path()).status, 2);
 }
 
+// Large hostile files are checked in time linear in their size, each bounded in a child: a
+// search of every line per section, or of the whole start per unit, made these take minutes.
+TEST(CheckSkin, LargeHostileFilesAreCheckedInLinearTime)
+{
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::size_t findingsAtLeast; // of the findings the file must give
+    };
+    std::u16string repeated;
+    for (int i = 0; i < 200000; ++i)
+        repeated += u"[battery]\r\n";
+    std::u16string dropped;
+    for (int i = 0; i < 100000; ++i)
+        dropped += u"[x]\r\nno equals sign\r\n";
+    const std::u16string blankStart = std::u16string(4 << 20, u' ') + u"\r\n[general]\r\nname=A\r\n";
+    const Case cases[] = {
+        {"200,000 [battery] headers", repeated, 199999},
+        {"100,000 sections with a dropped line each", dropped, 200000},
+        {"8 MB of blanks before the first section", blankStart, 1},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const fs::path path = dir / "hostile.skin.ini";
+        testsupport::WriteUtf16(path, c.text);
+        EXPECT_TRUE(testsupport::FinishesWithin(std::chrono::seconds(30), [&] {
+            const toolstest::RunResult result = toolstest::Run(kCheck, {path.string()}, dir.path());
+            return result.status == 1 && toolstest::Lines(result.out).size() >= c.findingsAtLeast;
+        })) << c.what;
+    }
+}
+
 } // namespace

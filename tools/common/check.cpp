@@ -570,6 +570,14 @@ private:
             if (problem.section < 0 || problem.problem == LineProblem::LoneCarriageReturn)
                 ReportLine(problem, nullptr, "");
 
+        // Each section's dropped lines, found once: a search of every line per section made a file
+        // of many sections quadratic.
+        std::vector<std::vector<const ScannedLine*>> linesOf(static_cast<std::size_t>(IniNode::ChildCount(tree)));
+        for (const ScannedLine& problem : scan_.problems)
+            if (problem.section >= 0 && static_cast<std::size_t>(problem.section) < linesOf.size() &&
+                problem.problem != LineProblem::LoneCarriageReturn)
+                linesOf[static_cast<std::size_t>(problem.section)].push_back(&problem);
+
         std::vector<const SectionSpec*> seen;
         for (int i = 0; i < IniNode::ChildCount(tree); ++i) {
             IniNode* section = tree->ChildAt(i);
@@ -594,9 +602,8 @@ private:
             } else {
                 seen.push_back(spec);
             }
-            for (const ScannedLine& problem : scan_.problems)
-                if (problem.section == i && problem.problem != LineProblem::LoneCarriageReturn)
-                    ReportLine(problem, first ? spec : nullptr, name);
+            for (const ScannedLine* problem : linesOf[static_cast<std::size_t>(i)])
+                ReportLine(*problem, first ? spec : nullptr, name);
             if (first) {
                 CheckKeys(i, section, *spec);
                 if (spec->kind == SectionKind::Item)

@@ -1,7 +1,8 @@
 #include "platform/crt/wide.h"
 
-#include <QChar>
 #include <QString>
+
+#include "platform/crt/fold_table.h"
 
 #include <climits>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <algorithm>
+#include <iterator>
 
 std::size_t wcslen(const WCHAR* text)
 {
@@ -45,11 +47,16 @@ WCHAR FoldCase(WCHAR unit)
 {
     if (unit < 0x80)
         return unit >= u'A' && unit <= u'Z' ? static_cast<WCHAR>(unit + 32) : unit;
-    // Surrogate halves fold to themselves; every other unit through Qt's Unicode tables.
-    if (unit >= 0xD800 && unit < 0xE000)
+    // Surrogate halves and every unit outside the table's runs fold to themselves.
+    const auto* end = std::end(fold::kRuns);
+    const auto* run =
+        std::upper_bound(std::begin(fold::kRuns), end, unit, [](WCHAR u, const fold::Run& r) { return u < r.first; });
+    if (run == std::begin(fold::kRuns))
         return unit;
-    char32_t lower = QChar::toLower(static_cast<char32_t>(unit));
-    return lower < 0x10000 ? static_cast<WCHAR>(lower) : unit;
+    --run;
+    if (unit > run->last || (unit - run->first) % run->stride != 0)
+        return unit;
+    return static_cast<WCHAR>(unit + run->delta);
 }
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b)
@@ -239,6 +246,16 @@ public:
             buffer_[used_++] = unit;
         else
             cut_ = true;
+    }
+    // n units at once, as many as fit.
+    void PutRun(const WCHAR* text, std::size_t n)
+    {
+        const std::size_t room = count_ > used_ + 1 ? count_ - used_ - 1 : 0;
+        const std::size_t fits = std::min(n, room);
+        if (fits > 0)
+            std::memcpy(buffer_ + used_, text, fits * sizeof(WCHAR));
+        used_ += fits;
+        cut_ = cut_ || fits < n;
     }
     void PutAscii(const char* text, std::size_t n)
     {
@@ -431,8 +448,7 @@ int vswprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, std::va_lis
             int pad = spec.width - static_cast<int>(len);
             if (!spec.left)
                 out.Pad(pad, u' ');
-            for (std::size_t i = 0; i < len; ++i)
-                out.Put(text[i]);
+            out.PutRun(text, len);
             if (spec.left)
                 out.Pad(pad, u' ');
             break;

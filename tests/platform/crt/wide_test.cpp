@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QChar>
+
 #include <string>
 
 #include "support/test_support.h"
@@ -171,6 +173,20 @@ TEST(WideUtf8, RoundTripsAtTheEdge)
     std::u16string text = u"Gr\u00fc\u00dfe \U0001F600";
     EXPECT_EQ(wide::FromUtf8(wide::ToUtf8(text)), text);
     EXPECT_EQ(wide::ToUtf8(u"skins\\dark"), "skins\\dark");
+}
+
+// The run-time's own case table folds every unit as Qt's Unicode data does.
+TEST(WideCompare, FoldCaseAgreesWithQtForEveryUnit)
+{
+    int differences = 0;
+    for (char32_t unit = 0; unit < 0x10000; ++unit) {
+        char32_t expected = unit >= 0xD800 && unit < 0xE000 ? unit : QChar::toLower(unit);
+        if (expected >= 0x10000)
+            expected = unit;
+        if (wide::FoldCase(static_cast<WCHAR>(unit)) != expected && ++differences < 10)
+            ADD_FAILURE() << "unit " << std::hex << static_cast<unsigned>(unit);
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 } // namespace

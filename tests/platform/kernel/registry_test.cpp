@@ -208,6 +208,30 @@ TEST(RegistryParse, HeaderRemovalsAndLaterValues)
     EXPECT_EQ(tree.Find(u"HKEY_CURRENT_USER\\K")->values.size(), 1u);
 }
 
+// A key of 40,000 values reads in time linear in the file (a search of the key per value took
+// 19 s); removed values go and a value set again after its removal comes last, in any letter case.
+TEST(RegistryParse, ManyValuesInOneKeyReadInLinearTime)
+{
+    constexpr int kValues = 40000;
+    std::string text = std::string(kHeader) + "\n[HKEY_CURRENT_USER\\Many]\n";
+    for (int i = 0; i < kValues; ++i)
+        text += "\"v" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";
+    // Every other value removed, one rewritten in another case, one removed and set again.
+    for (int i = 0; i < kValues; i += 2)
+        text += "\"V" + std::to_string(i) + "\"=-\n";
+    text += "\"V1\"=dword:7\n\"v3\"=-\n\"V3\"=dword:9\n";
+    EXPECT_TRUE(testsupport::FinishesWithin(std::chrono::seconds(10), [&] {
+        const kernel::RegistryTree tree = kernel::ParseRegistryText(Bytes(text));
+        const kernel::RegistryKey* key = tree.Find(u"HKEY_CURRENT_USER\\Many");
+        if (!key || key->values.size() != kValues / 2)
+            return false;
+        // The rewritten value keeps its place and first spelling; the one set again is last.
+        return key->values[0].name == u"v1" && Dword(tree, u"HKEY_CURRENT_USER\\Many", u"v1") == 7u &&
+               key->values.back().name == u"V3" && Dword(tree, u"HKEY_CURRENT_USER\\Many", u"v3") == 9u &&
+               key->values[1].name == u"v5" && !key->Find(u"v0") && !key->Find(u"v39998");
+    }));
+}
+
 TEST(RegistryParse, Fixtures)
 {
     kernel::RegistryTree tree =
