@@ -308,15 +308,6 @@ std::optional<std::int64_t> ParseNumber(const std::string& text, std::int64_t lo
     return value;
 }
 
-} // namespace tools
-
-// Under LeakSanitizer: fontconfig, which Qt's font engine starts with the first text drawn,
-// keeps blocks that no pointer reaches for the life of the process (about 2 KB, once). They are
-// not leaks of ours and would fail every sanitizer run of the tools. Unused in other builds.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
-namespace tools {
-
 void StartPlatform()
 {
     // Headless: never a window, whatever display the environment names.
