@@ -749,8 +749,13 @@ TEST(Trackbar, RealInputSendsTheDevicesScrollCodes)
 
         SendMessageW(bar, TBM_SETPOS, TRUE, 0);
         s.heard.clear();
-        const int thumb = widget->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, widget);
-        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(thumb / 2, middle));
+        RECT thumb{};
+        SendMessageW(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+        EXPECT_EQ(thumb.left, 0);
+        RECT channel{};
+        SendMessageW(bar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+        EXPECT_EQ(channel.left, (thumb.right - thumb.left) / 2);
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint((thumb.left + thumb.right) / 2, middle));
         QTest::mouseMove(widget, QPoint(widget->width() / 2, middle));
         QTest::mouseMove(widget, QPoint(widget->width() - 1, middle));
         QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(widget->width() - 1, middle));

@@ -4,6 +4,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <functional>
 
 #include "platform/crt/wide.h"
@@ -31,6 +33,22 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        // The device's field has the window colour; only the arrow keeps the button face.
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        QStyleOptionComboBox field = option;
+        field.palette.setColor(QPalette::Button, option.palette.color(QPalette::Base));
+        field.subControls = QStyle::SC_ComboBoxFrame | QStyle::SC_ComboBoxEditField;
+        painter.drawComplexControl(QStyle::CC_ComboBox, field);
+        QStyleOptionComboBox arrow = option;
+        arrow.subControls = QStyle::SC_ComboBoxArrow;
+        arrow.state &= ~QStyle::State_HasFocus;
+        painter.drawComplexControl(QStyle::CC_ComboBox, arrow);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
     void focusInEvent(QFocusEvent* event) override
     {
         QComboBox::focusInEvent(event);
