@@ -18,10 +18,18 @@ namespace {
 class ComboWidget : public QComboBox {
 public:
     ComboWidget(QWidget* parent, std::function<void(WORD)> notify) : QComboBox(parent), notify_(std::move(notify)) {}
+    // The window goes before its widget, which Qt deletes later: from then on nothing is sent.
+    void Detach() { notify_ = nullptr; }
+    bool Attached() const { return static_cast<bool>(notify_); }
+    void Notify(WORD code)
+    {
+        if (notify_)
+            notify_(code);
+    }
 
     void showPopup() override
     {
-        notify_(CBN_DROPDOWN);
+        Notify(CBN_DROPDOWN);
         QComboBox::showPopup();
     }
     void hidePopup() override
@@ -29,7 +37,7 @@ public:
         const bool wasShown = view() && view()->isVisible();
         QComboBox::hidePopup();
         if (wasShown)
-            notify_(CBN_CLOSEUP);
+            Notify(CBN_CLOSEUP);
     }
 
 protected:
@@ -53,13 +61,13 @@ protected:
     {
         QComboBox::focusInEvent(event);
         if (event->reason() != Qt::PopupFocusReason)
-            notify_(CBN_SETFOCUS);
+            Notify(CBN_SETFOCUS);
     }
     void focusOutEvent(QFocusEvent* event) override
     {
         QComboBox::focusOutEvent(event);
         if (event->reason() != Qt::PopupFocusReason)
-            notify_(CBN_KILLFOCUS);
+            Notify(CBN_KILLFOCUS);
     }
 
 private:
@@ -69,6 +77,11 @@ private:
 class ComboBox : public Control {
 public:
     using Control::Control;
+    ~ComboBox() override
+    {
+        if (auto* box = dynamic_cast<ComboWidget*>(Widget()))
+            box->Detach();
+    }
 
     std::u16string Text() const override
     {
@@ -150,8 +163,8 @@ protected:
         const int rowHeight = std::max(1, box->fontMetrics().height());
         box->setMaxVisibleItems(std::max(1, (geometry_.height() - closed) / rowHeight));
         geometry_.setHeight(closed);
-        QObject::connect(box, &QComboBox::currentIndexChanged, box, [this] {
-            if (quiet_)
+        QObject::connect(box, &QComboBox::currentIndexChanged, box, [this, box] {
+            if (!box->Attached() || quiet_)
                 return;
             Guarded("a combo box notification", [&] {
                 NotifyCommand(CBN_SELCHANGE);

@@ -59,7 +59,8 @@ public:
         viewport()->setAttribute(::Qt::WA_OpaquePaintEvent);
         viewport()->setAutoFillBackground(false);
     }
-    using QAbstractScrollArea::viewportMargins;
+    // The window goes before its widget, which Qt deletes later: from then on it only paints white.
+    void Detach() { owner_ = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,6 +80,11 @@ private:
 class ListView : public Control {
 public:
     using Control::Control;
+    ~ListView() override
+    {
+        if (list_)
+            list_->Detach();
+    }
 
     bool Create() override
     {
@@ -184,7 +190,7 @@ private:
     void Sort(PFNLVCOMPARE compare, LPARAM sortParam);
     void ShiftMark(int removedOrInserted, int by);
 
-    ListWidget* list_ = nullptr;
+    QPointer<ListWidget> list_;
     std::vector<Row> rows_;
     std::vector<Column> columns_;
     DWORD listStyle_ = 0;
@@ -839,6 +845,10 @@ LRESULT ListView::Proc(UINT message, WPARAM wParam, LPARAM lParam)
 void ListWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
+    if (!owner_) {
+        painter.fillRect(viewport()->rect(), ::Qt::white);
+        return;
+    }
     Guarded("a list view paint", [&] {
         owner_->Paint(painter);
         return 0;
@@ -848,12 +858,13 @@ void ListWidget::paintEvent(QPaintEvent*)
 void ListWidget::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    owner_->LayOutScrollBars();
+    if (owner_)
+        owner_->LayOutScrollBars();
 }
 
 void ListWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != ::Qt::LeftButton)
+    if (event->button() != ::Qt::LeftButton || !owner_)
         return;
     Guarded("a list view tap", [&] {
         owner_->Press(event->position());
@@ -863,7 +874,7 @@ void ListWidget::mousePressEvent(QMouseEvent* event)
 
 void ListWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != ::Qt::LeftButton)
+    if (event->button() != ::Qt::LeftButton || !owner_)
         return;
     Guarded("a list view tap", [&] {
         owner_->Release();
@@ -873,6 +884,10 @@ void ListWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void ListWidget::keyPressEvent(QKeyEvent* event)
 {
+    if (!owner_) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
     Guarded("a list view key", [&] {
         owner_->Key(event);
         return 0;
@@ -884,19 +899,21 @@ void ListWidget::keyPressEvent(QKeyEvent* event)
 void ListWidget::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    Guarded("a list view focus", [&] {
-        owner_->FocusChanged(true);
-        return 0;
-    });
+    if (owner_)
+        Guarded("a list view focus", [&] {
+            owner_->FocusChanged(true);
+            return 0;
+        });
 }
 
 void ListWidget::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
-    Guarded("a list view focus", [&] {
-        owner_->FocusChanged(false);
-        return 0;
-    });
+    if (owner_)
+        Guarded("a list view focus", [&] {
+            owner_->FocusChanged(false);
+            return 0;
+        });
 }
 
 } // namespace

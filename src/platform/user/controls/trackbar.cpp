@@ -28,6 +28,8 @@ class Trackbar;
 class TrackWidget : public QWidget {
 public:
     TrackWidget(Trackbar* owner, bool vertical, QWidget* parent);
+    // The window goes before its widget, which Qt deletes later: from then on it takes nothing.
+    void Detach() { owner_ = nullptr; }
     // In the control's own coordinates.
     QRect ThumbRect() const;
     QRect ChannelRect() const;
@@ -69,6 +71,11 @@ private:
 class Trackbar : public Control {
 public:
     using Control::Control;
+    ~Trackbar() override
+    {
+        if (track_)
+            track_->Detach();
+    }
 
     LRESULT Proc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -167,7 +174,7 @@ private:
             track_->update();
     }
 
-    TrackWidget* track_ = nullptr;
+    QPointer<TrackWidget> track_;
     int minimum_ = 0;
     int maximum_ = 100;
     int position_ = 0;
@@ -183,7 +190,8 @@ TrackWidget::TrackWidget(Trackbar* owner, bool vertical, QWidget* parent)
     repeat_.setInterval(kFirstRepeatMilliseconds);
     QObject::connect(&repeat_, &QTimer::timeout, this, [this] {
         repeat_.setInterval(kRepeatMilliseconds);
-        PageTowardPointer();
+        if (owner_)
+            PageTowardPointer();
     });
 }
 
@@ -227,6 +235,8 @@ QRect TrackWidget::ChannelRect() const
 
 void TrackWidget::paintEvent(QPaintEvent*)
 {
+    if (!owner_)
+        return;
     QPainter p(this);
     const QColor white(255, 255, 255), light(223, 223, 223), face(192, 192, 192), shadow(128, 128, 128), dark(0, 0, 0);
     // Two one-pixel rings: a sunken channel, a raised thumb.
@@ -278,6 +288,10 @@ void TrackWidget::paintEvent(QPaintEvent*)
 
 void TrackWidget::keyPressEvent(QKeyEvent* event)
 {
+    if (!owner_) {
+        event->ignore();
+        return;
+    }
     const int at = owner_->Position();
     WORD code = 0;
     int to = at;
@@ -318,6 +332,10 @@ void TrackWidget::keyPressEvent(QKeyEvent* event)
 
 void TrackWidget::keyReleaseEvent(QKeyEvent* event)
 {
+    if (!owner_) {
+        event->ignore();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Up:
@@ -338,7 +356,7 @@ void TrackWidget::keyReleaseEvent(QKeyEvent* event)
 
 void TrackWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || dragging_ || paging_) {
+    if (event->button() != Qt::LeftButton || dragging_ || paging_ || !owner_) {
         event->ignore();
         return;
     }
@@ -377,6 +395,8 @@ void TrackWidget::PageTowardPointer()
 
 void TrackWidget::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!owner_)
+        return;
     if (paging_) {
         pagePixel_ = Along(event->position());
         return;
@@ -390,7 +410,7 @@ void TrackWidget::mouseMoveEvent(QMouseEvent* event)
 
 void TrackWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || !owner_)
         return;
     if (dragging_) {
         dragging_ = false;
@@ -406,7 +426,7 @@ void TrackWidget::mouseReleaseEvent(QMouseEvent* event)
 void TrackWidget::wheelEvent(QWheelEvent* event)
 {
     const int notches = event->angleDelta().y() / 120;
-    if (notches == 0) {
+    if (notches == 0 || !owner_) {
         event->ignore();
         return;
     }
