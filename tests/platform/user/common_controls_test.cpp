@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QGraphicsView>
 #include <QComboBox>
-#include <QSlider>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
@@ -682,6 +682,17 @@ TEST(TreeView, EverySelectionChangeNotifiesInsideIt)
         EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)), red);
         EXPECT_EQ(Only(s.heard, WM_NOTIFY, {TVN_SELCHANGEDW}).size(), 2u);
 
+        // The wheel scrolls a tree taller than its window.
+        for (int i = 0; i < 20; ++i)
+            Add(tree, TVI_ROOT, u"More", 0, 0);
+        QApplication::processEvents(); // the tree lays its rows out at the next turn
+        QWidget* view = widget->viewport();
+        QWheelEvent wheel(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        const int before = widget->verticalScrollBar()->value();
+        QApplication::sendEvent(view, &wheel);
+        EXPECT_GT(widget->verticalScrollBar()->value(), before);
+
         EXPECT_TRUE(ImageList_Destroy(images));
         EXPECT_FALSE(ImageList_Destroy(images));
     };
@@ -821,6 +832,15 @@ TEST(UpDown, AttachesToTheFieldBeforeItAndWrapsAround)
         EXPECT_EQ(heard[4].position, 99);
         EXPECT_EQ(heard[5].code, SB_ENDSCROLL);
         EXPECT_EQ(Only(s.heard, WM_NOTIFY, {UDN_DELTAPOS}).size(), 3u);
+
+        // Holding an arrow keeps stepping, after a pause.
+        SetDlgItemInt(dialog, 1031, 10, FALSE);
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, up);
+        QTest::qWait(900);
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, up);
+        const UINT held = GetDlgItemInt(dialog, 1031, nullptr, FALSE);
+        EXPECT_GE(held, 13u);
+        EXPECT_LE(held, 20u);
 
         // The arrow keys in the field step it; a typed number is where the step starts.
         SetDlgItemInt(dialog, 1031, 42, FALSE);

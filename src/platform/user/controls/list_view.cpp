@@ -431,6 +431,8 @@ void ListView::Paint(QPainter& painter)
         PaintOwnerDrawn(painter);
         return;
     }
+    // A row cut by the bottom edge stays inside the viewport, also when the screen is rendered.
+    painter.setClipRect(QRect(0, 0, ViewWidth(), ViewHeight()));
     painter.fillRect(QRect(0, 0, ViewWidth(), ViewHeight()),
                      QColorOf(GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE)));
     painter.setFont(list_->font());
