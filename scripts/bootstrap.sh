@@ -3,12 +3,14 @@
 # runs every test.
 #   bash scripts/bootstrap.sh start   install, build, start on the bundled sample skins
 #   bash scripts/bootstrap.sh test    install, build, run every test
+#   bash scripts/bootstrap.sh package install, build, pack the Debian package (build-package/)
+# GARBWISE_JOBS sets the number of parallel build jobs (default: every processor).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 action=${1:-start}
 build=${GARBWISE_BUILD_DIR:-$here/build}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${GARBWISE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 packages=(
   cmake ninja-build g++ pkg-config
@@ -17,6 +19,7 @@ packages=(
   fonts-wine fonts-dejavu-core
   xvfb xauth xdotool x11-apps imagemagick
   clang libclang-rt-14-dev
+  help2man desktop-file-utils appstream shared-mime-info libglib2.0-bin dpkg-dev file lintian
 )
 
 install_packages() {
@@ -48,8 +51,15 @@ case "$action" in
     configure_and_build -DGARBWISE_WERROR=ON
     ctest --test-dir "$build" -j "$jobs" --output-on-failure
     ;;
+  package)
+    # A release build of its own, packed as garbwise_<version>_<arch>.deb in that folder.
+    install_packages
+    build=${GARBWISE_BUILD_DIR:-$here/build-package}
+    configure_and_build -DCMAKE_BUILD_TYPE=Release -DGARBWISE_BENCHMARKS=OFF
+    (cd "$build" && cpack -G DEB)
+    ;;
   *)
-    echo "usage: $0 start|test" >&2
+    echo "usage: $0 start|test|package" >&2
     exit 2
     ;;
 esac

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/module_folder.h"
+#include "app/startup_double.h"
 #include "app/res_factory.h"
 #include "app/winmain.h"
 #include "platform/kernel/files.h"
@@ -17,7 +18,11 @@ namespace {
 // Runs with the program file in a scratch folder.
 class Startup : public ::testing::Test {
 protected:
-    void SetUp() override { UseModuleFolder(dir.DevicePath()); }
+    void SetUp() override
+    {
+        UseModuleFolder(dir.DevicePath());
+        startup_double::Reset();
+    }
     void TearDown() override
     {
         delete CResFactory::GetInstance();
@@ -141,11 +146,11 @@ TEST_F(Startup, ShippedLanguageFile)
 TEST_F(Startup, MissingLanguageFileShowsItsPathAndEnds)
 {
     WCHAR commandLine[] = u"";
-    testing::internal::CaptureStderr();
     int code = WinMain(kernel::ProgramInstance(), nullptr, commandLine, 1);
-    std::string shown = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(shown, "Invalid file: " + U8(dir.DevicePath()) + "english.lang.txt\n");
+    ASSERT_EQ(startup_double::Last().shown.size(), 1u);
+    EXPECT_EQ(startup_double::Last().shown[0], "Invalid file: " + U8(dir.DevicePath()) + "english.lang.txt");
+    EXPECT_EQ(startup_double::Last().editorRuns, 0);
     // The factory was destroyed on the way out: a fresh one has no table.
     EXPECT_EQ(CResFactory::GetInstance()->GetString(1), nullptr);
 
@@ -158,21 +163,34 @@ TEST_F(Startup, MissingLanguageFileShowsItsPathAndEnds)
     ASSERT_EQ(deep.size(), 245u);
     UseModuleFolder(deep);
     delete CResFactory::GetInstance();
-    testing::internal::CaptureStderr();
+    startup_double::Reset();
     code = WinMain(kernel::ProgramInstance(), nullptr, commandLine, 1);
-    shown = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(shown, U8((u"Invalid file: " + deep + u"english.lang.txt").substr(0, 199)) + "\n");
+    ASSERT_EQ(startup_double::Last().shown.size(), 1u);
+    EXPECT_EQ(startup_double::Last().shown[0], U8((u"Invalid file: " + deep + u"english.lang.txt").substr(0, 199)));
 }
 
 TEST_F(Startup, StartsAndStopsWithTheLanguageFile)
 {
     WriteLanguageFile(u"[common]\r\n1=Cancel\r\n");
     WCHAR commandLine[] = u"";
-    testing::internal::CaptureStderr();
     EXPECT_EQ(WinMain(kernel::ProgramInstance(), nullptr, commandLine, 1), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(startup_double::Last().shown.empty());
+    // The editor ran with the texts loaded, and the factory is gone afterwards.
+    EXPECT_EQ(startup_double::Last().editorRuns, 1);
+    EXPECT_EQ(startup_double::Last().tableSizeSeen, 32);
     EXPECT_EQ(CResFactory::GetInstance()->GetString(1), nullptr);
+}
+
+TEST_F(Startup, ARunningEditorIsBroughtToTheFrontInstead)
+{
+    WriteLanguageFile(u"[common]\r\n1=Cancel\r\n");
+    HWND running = reinterpret_cast<HWND>(0x1234);
+    startup_double::Last().running = running;
+    WCHAR commandLine[] = u"";
+    EXPECT_EQ(WinMain(kernel::ProgramInstance(), nullptr, commandLine, 1), 0);
+    EXPECT_EQ(startup_double::Last().broughtToFront, running);
+    EXPECT_EQ(startup_double::Last().editorRuns, 0);
 }
 
 } // namespace

@@ -125,6 +125,10 @@ TEST_F(BacklightTest, RegistryProbing)
          "\"BatteryBrigthness\"=dword:2\r\n\"BacklightLuminanceLevel\"=dword:3\r\n\"BrightNess\"=dword:4\r\n"
          "\"ACBrigthness\"=dword:5\r\n\"ACBacklightLuminanceLevel\"=dword:6\r\n",
          u"BrightNess", u"ACBacklightLuminanceLevel", 20, 4, 6},
+        {"second name before the third",
+         "\"BatteryBrigthness\"=dword:2\r\n\"BacklightLuminanceLevel\"=dword:3\r\n"
+         "\"ACBrigthness\"=dword:5\r\n\"ACBacklightLuminanceLevel\"=dword:6\r\n",
+         u"BacklightLuminanceLevel", u"ACBacklightLuminanceLevel", 20, 3, 6},
         {"names compare without regard to case", "\"brightness\"=dword:1\r\n\"ACBRIGHTNESS\"=dword:2\r\n",
          u"BrightNess", u"ACBrightNess", 20, 1, 2},
         {"luminance names", "\"BacklightLuminanceLevel\"=dword:3\r\n\"ACBacklightLuminanceLevel\"=dword:9\r\n",

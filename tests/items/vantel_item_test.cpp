@@ -401,6 +401,37 @@ TEST_F(VantelItemTest, LabelNeedsItsText)
     delete style;
 }
 
+// Every draw leaves the background transparent, whether or not a value text is shown: the
+// label after it, and whatever the caller draws next, go out without a filled box.
+TEST_F(VantelItemTest, BackgroundIsTransparentWithoutTheValueText)
+{
+    struct Case {
+        const char* what;
+        bool bar, label;
+    };
+    const Case cases[] = {{"label only", true, true}, {"bar only", true, false}, {"nothing shown", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<RangeCall> log;
+        ItemStyle* style = MakeStyle(&log);
+        style->SetTextVisible(false);
+        style->SetIndicatorVisible(c.bar);
+        style->SetLabelVisible(c.label);
+        CVantelItem item(new CBattery(0, 0, 0, 0), style, ITEM_BATTERY);
+        gdi::Surface surface(120, 60, false, kBackground);
+        HDC dc = gdi::MakeSurfaceDC(&surface);
+        ASSERT_EQ(GetBkMode(dc), OPAQUE);
+        item.Draw(dc);
+        EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+        DeleteDC(dc);
+        const RECT labelBox{50, 10, 100, 24};
+        const gdi::Surface label = c.label ? TextPicture(120, 60, u"Bat", labelBox, false, kLabelColor)
+                                           : gdi::Surface(120, 60, false, kBackground);
+        EXPECT_TRUE(Cut(surface, labelBox).pixels == label.pixels) << "the label box differs from a transparent label";
+        delete style;
+    }
+}
+
 TEST_F(VantelItemTest, FontsFollowTheRectangleOnlyWhenTheStyleIsReapplied)
 {
     std::vector<RangeCall> log;

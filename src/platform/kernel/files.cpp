@@ -86,6 +86,40 @@ std::string HomeFolder()
     return "/";
 }
 
+std::string UserDataFolder()
+{
+    const auto chosen = []() -> std::string {
+        if (const char* home = std::getenv("GARBWISE_HOME"); home && *home) {
+            if (home[0] == '/')
+                return home;
+            char current[PATH_MAX];
+            return getcwd(current, sizeof current) ? std::string(current) + "/" + home : std::string(home);
+        }
+        if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
+            return std::string(data) + "/garbwise";
+        return HomeFolder() + "/.local/share/garbwise";
+    };
+    std::string folder = chosen();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+bool MakeFolders(const std::string& hostPath)
+{
+    if (hostPath.empty() || hostPath[0] != '/')
+        return false;
+    for (std::size_t slash = hostPath.find('/', 1);; slash = hostPath.find('/', slash + 1)) {
+        const std::string part = hostPath.substr(0, slash);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat info {};
+    return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::string HostPath(LPCWSTR path)
 {
     std::string host = wide::ToUtf8(path);
@@ -394,5 +428,99 @@ BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES* /*security*/)
         SetLastError(path ? kernel::ErrorFromErrno(errno) : ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    return TRUE;
+}
+
+namespace {
+
+// Writes every byte, going on after a short write or an interruption.
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Copies source's bytes into the new file fd; false with errno set on a failure.
+bool CopyBytes(int source, int fd)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(source, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return fsync(fd) == 0;
+        if (!WriteAll(fd, buffer, static_cast<std::size_t>(n)))
+            return false;
+    }
+}
+
+} // namespace
+
+BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists)
+{
+    if (!existing || !target) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::string from = kernel::HostPath(existing);
+    const std::string to = kernel::HostPath(target);
+    const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (source < 0 || fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = source < 0 ? errno : 0;
+        if (source >= 0)
+            close(source);
+        SetLastError(source < 0 ? OpenError(from, error) : ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // The temporary name is new (O_EXCL), in the target's folder so that the last step stays a
+    // rename or a link within one file system; 0666 lets the umask decide, as for any new file.
+    // It holds no part of the target's name: a copy cut short by a crash must not look like a
+    // skin to the catalogue, which lists every name holding ".skin.ini".
+    const std::size_t slash = to.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : to.substr(0, slash + 1);
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = folder + ".~garbwise-copy" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        SetLastError(kernel::ErrorFromErrno(errno));
+        close(source);
+        return FALSE;
+    }
+    bool ok = CopyBytes(source, fd);
+    int error = ok ? 0 : errno;
+    close(source);
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    // link() refuses an existing target, so no file that appeared meanwhile is replaced.
+    if (ok && (failIfExists ? link(temporary.c_str(), to.c_str()) : rename(temporary.c_str(), to.c_str())) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok || failIfExists)
+        unlink(temporary.c_str());
+    if (!ok) {
+        SetLastError(kernel::ErrorFromErrno(error));
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

@@ -78,6 +78,11 @@ BOOL DeleteFileW(LPCWSTR path);
 BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 DWORD GetFileAttributesW(LPCWSTR path);
 BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES* security);
+// Copies a regular file. The copy is written beside the target and put in place whole, so a
+// target never holds half a copy; with failIfExists an existing target is kept and the call
+// fails with ERROR_FILE_EXISTS. The copy gets the host's default permissions (writable by its
+// owner), not those of the source.
+BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists);
 
 // Folder search: a pattern "folder\*.*" (or "folder\*") lists the folder; other patterns match
 // names with * and ?. The host's "." and ".." are never returned; names starting with "." carry
@@ -98,6 +103,12 @@ DWORD ErrorFromErrno(int error);
 
 // The user's home folder on the host: $HOME, else the password entry's, else "/".
 std::string HomeFolder();
+// The editor's per-user data folder on the host: $GARBWISE_HOME (a relative value taken from the
+// current folder), else $XDG_DATA_HOME/garbwise, else ~/.local/share/garbwise (a relative
+// XDG_DATA_HOME is ignored, as XDG asks).
+std::string UserDataFolder();
+// Makes every missing folder of an absolute host path; true when the whole path is a folder.
+bool MakeFolders(const std::string& hostPath);
 
 // Device path to host path: backslashes become slashes.
 std::string HostPath(LPCWSTR path);

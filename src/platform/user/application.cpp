@@ -89,6 +89,8 @@ bool EnsureApplication()
     return true;
 }
 
+bool OpenWindowing() { return EnsureApplication(); }
+
 void FatalUnexpected(const char* where)
 {
     std::string what = "an unknown exception";

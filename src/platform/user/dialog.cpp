@@ -198,7 +198,9 @@ void CenterOnScreen(DialogWindow* dialog, QSize size)
 
 void RegisterResources(HINSTANCE instance, const ResourceEntry* entries, std::size_t count)
 {
-    Resources()[instance].assign(entries, entries + count);
+    auto& table = Resources()[instance];
+    if (entries)
+        table.insert(table.end(), entries, entries + count);
 }
 
 bool MakeFullScreen(Window* window, bool withMenuBar)

@@ -85,7 +85,8 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 
 namespace user {
 
-// The platform's start-up code registers the program's resources for its instance handle.
+// The platform's start-up code registers the program's resources for its instance handle; a
+// second table adds to the first.
 void RegisterResources(HINSTANCE instance, const ResourceEntry* entries, std::size_t count);
 
 } // namespace user

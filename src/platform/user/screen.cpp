@@ -174,27 +174,36 @@ Screen& Screen::Get()
 {
     EnsureApplication();
     static Screen* screen = new Screen; // lives as long as the process
+    if (screen->scale_ != gdi::ScreenScale() && screen->stack_.empty())
+        screen->LayOutProfile();
     return *screen;
 }
 
 Screen::Screen()
 {
-    scene_.setSceneRect(0, 0, Width(), Height());
     scene_.setBackgroundBrush(Qt::black);
     scene_.setItemIndexMethod(QGraphicsScene::NoIndex);
     titleBar_ = new TitleBar;
-    titleBar_->setGeometry(0, 0, Width(), CaptionHeight());
-    scene_.addWidget(titleBar_)->setZValue(1e6);
+    titleBarItem_ = scene_.addWidget(titleBar_);
+    titleBarItem_->setZValue(1e6);
     softKeys_ = new SoftKeyBar;
-    softKeys_->setGeometry(0, Height() - MenuBarHeight(), Width(), MenuBarHeight());
-    auto* keys = scene_.addWidget(softKeys_);
-    keys->setZValue(1e6);
+    softKeysItem_ = scene_.addWidget(softKeys_);
+    softKeysItem_->setZValue(1e6);
     softKeys_->hide();
     shield_ = new Shield;
-    shield_->setRect(0, 0, Width(), Height());
     shield_->setVisible(false);
     scene_.addItem(shield_);
+    LayOutProfile();
     QObject::connect(&scene_, &QGraphicsScene::changed, [this] { NotifyChanged(); });
+}
+
+void Screen::LayOutProfile()
+{
+    scale_ = gdi::ScreenScale();
+    scene_.setSceneRect(0, 0, Width(), Height());
+    titleBarItem_->setGeometry(QRectF(0, 0, Width(), CaptionHeight()));
+    softKeysItem_->setGeometry(QRectF(0, Height() - MenuBarHeight(), Width(), MenuBarHeight()));
+    shield_->setRect(0, 0, Width(), Height());
 }
 
 int Screen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }

@@ -71,6 +71,10 @@ public:
 private:
     Screen();
     void Restack();
+    // Lays the bars out for the current screen profile (which changes only while no window
+    // is open: tests run both profiles in one process).
+    void LayOutProfile();
+    int scale_ = 0;
 
     QGraphicsScene scene_;
     std::vector<Window*> stack_;
@@ -79,6 +83,8 @@ private:
     QGraphicsRectItem* shield_ = nullptr;
     TitleBar* titleBar_ = nullptr;
     SoftKeyBar* softKeys_ = nullptr;
+    QGraphicsProxyWidget* titleBarItem_ = nullptr;
+    QGraphicsProxyWidget* softKeysItem_ = nullptr;
     std::function<void()> changed_;
 };
 

@@ -138,6 +138,7 @@ using LPNMHDR = NMHDR*;
 // is gone by then).
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Creating and destroying windows at run time. The classes are the layer's controls
 // ("BUTTON", "STATIC", "EDIT" and the common controls); the menu is the child's id.
@@ -206,3 +207,10 @@ int GetSystemMetrics(int index);
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();
+
+namespace user {
+
+// Opens the window layer on the desktop; false when there is no display to show windows on.
+bool OpenWindowing();
+
+} // namespace user

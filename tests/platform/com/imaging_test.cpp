@@ -1,11 +1,15 @@
 // COM start-up and the imaging factory: decoding by content, the safety limits, drawing.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/com/imaging.h"
 #include "platform/gdi/gdi.h"
@@ -137,29 +141,85 @@ TEST_F(ImagingTest, RefusesWhatItMustNotDecode)
     }
 }
 
-long PeakKilobytes()
+// The peaks of this process's address space (VmPeak) and resident size (VmHWM), in kilobytes.
+struct Peaks {
+    long space = -1;
+    long resident = -1;
+};
+
+Peaks ReadPeaks()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    Peaks peaks;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        long kilobytes = 0;
+        if (!(fields >> key >> kilobytes))
+            continue;
+        if (key == "VmPeak:")
+            peaks.space = kilobytes;
+        else if (key == "VmHWM:")
+            peaks.resident = kilobytes;
+    }
+    return peaks;
 }
 
 // Files of a few bytes whose chunks claim up to a gigabyte are refused before the PNG library
-// allocates (and clears) what they claim.
+// reserves (and clears) what they claim. The peaks are those of a child process forked for the
+// loads: it starts at the parent's present size, whatever peak earlier tests reached, so any
+// reservation on the way shows as growth, touched or not.
 TEST_F(ImagingTest, ChunksClaimingMoreThanTheFileCostNothing)
 {
-    const long before = PeakKilobytes();
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(InputPath("image-corpus/png/crashers"))) {
-        if (entry.path().filename().string().rfind("huge_", 0) != 0)
-            continue;
-        ++files;
-        IImage* image = nullptr;
-        EXPECT_EQ(Load(entry.path(), &image), E_FAIL) << entry.path();
-        EXPECT_EQ(image, nullptr);
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(InputPath("image-corpus/png/crashers")))
+        if (entry.path().filename().string().rfind("huge_", 0) == 0)
+            files.push_back(entry.path());
+    ASSERT_GT(files.size(), 10u);
+    // One sound picture first, so that the image readers are loaded before the measurement.
+    IImage* image = nullptr;
+    ASSERT_EQ(Load(InputPath("icons/opaque_2x3.png"), &image), S_OK);
+    image->Release();
+
+    struct Report {
+        int refused = 0;
+        long spaceGrowth = -1;
+        long residentGrowth = -1;
+    };
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(channel[0]);
+        Report report;
+        const Peaks before = ReadPeaks();
+        for (const auto& path : files) {
+            IImage* loaded = nullptr;
+            report.refused += Load(path, &loaded) == E_FAIL && !loaded;
+        }
+        const Peaks after = ReadPeaks();
+        if (before.space >= 0 && after.space >= 0)
+            report.spaceGrowth = after.space - before.space;
+        if (before.resident >= 0 && after.resident >= 0)
+            report.residentGrowth = after.resident - before.resident;
+        const bool sent = write(channel[1], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
+        _exit(sent ? 0 : 1);
     }
-    EXPECT_GT(files, 10);
-    EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
+    close(channel[1]);
+    Report report;
+    const ssize_t got = read(channel[0], &report, sizeof report);
+    close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof report));
+    EXPECT_EQ(report.refused, static_cast<int>(files.size())) << "each file gives E_FAIL and no image";
+    ASSERT_GE(report.spaceGrowth, 0);
+    ASSERT_GE(report.residentGrowth, 0);
+    EXPECT_LT(report.spaceGrowth, 64 * 1024) << "kilobytes of address space reserved";
+    EXPECT_LT(report.residentGrowth, 64 * 1024) << "kilobytes made resident";
 }
 
 // Drawn at its own size with its alpha: out = (src * a + dst * (255 - a) + 127) / 255.

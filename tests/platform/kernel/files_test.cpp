@@ -130,6 +130,51 @@ TEST(Files, MoveReplacesOnlyWhenAsked)
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+TEST(Files, CopyKeepsAnExistingTargetOnlyWhenAsked)
+{
+    ScratchDir dir;
+    std::vector<std::uint8_t> big(200000);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<std::uint8_t>(i * 7);
+    testsupport::WriteBytes(dir / "skin.ini", big);
+    chmod((dir / "skin.ini").c_str(), 0444);
+    testsupport::WriteBytes(dir / "user.ini", {9});
+    const std::u16string from = Device(dir / "skin.ini");
+    const std::u16string to = Device(dir / "user.ini");
+
+    EXPECT_FALSE(CopyFileW(from.c_str(), to.c_str(), TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    EXPECT_EQ(testsupport::ReadBytes(dir / "user.ini"), (std::vector<std::uint8_t>{9}));
+    EXPECT_TRUE(CopyFileW(from.c_str(), to.c_str(), FALSE));
+    EXPECT_EQ(testsupport::ReadBytes(dir / "user.ini"), big);
+    const std::u16string fresh = Device(dir / "fresh.ini");
+    EXPECT_TRUE(CopyFileW(from.c_str(), fresh.c_str(), TRUE));
+    EXPECT_EQ(testsupport::ReadBytes(dir / "fresh.ini"), big);
+    // The copy is the user's to change, whatever the source's permissions; nothing else is left.
+    EXPECT_NE(fs::status(dir / "fresh.ini").permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 3);
+}
+
+TEST(Files, CopyFailuresCarryTheDeviceErrors)
+{
+    ScratchDir dir;
+    fs::create_directories(dir / "folder");
+    testsupport::WriteBytes(dir / "a.ini", {1});
+    const std::u16string a = Device(dir / "a.ini");
+    const std::u16string missing = Device(dir / "missing.ini");
+    const std::u16string folder = Device(dir / "folder");
+    const std::u16string nowhere = Device(dir / "no/such/folder/a.ini");
+    EXPECT_FALSE(CopyFileW(missing.c_str(), a.c_str(), FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(CopyFileW(folder.c_str(), missing.c_str(), FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(CopyFileW(a.c_str(), nowhere.c_str(), FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(CopyFileW(nullptr, a.c_str(), FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(fs::exists(dir / "missing.ini"));
+}
+
 TEST(Files, AttributesOfFoldersHiddenAndMissingNames)
 {
     ScratchDir dir;

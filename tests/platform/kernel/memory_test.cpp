@@ -4,10 +4,12 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "platform/kernel/device.h"
 #include "support/test_support.h"
@@ -180,12 +182,35 @@ bool DiskFree(const fs::path& path, std::uint64_t* total, std::uint64_t* availab
     return ok;
 }
 
-// Free figures move while the test runs: within a sixteenth of the total is agreement.
-void ExpectNear(std::uint64_t ours, std::uint64_t theirs, std::uint64_t total)
+// A total and a free figure, as the device reports them or as the host does (fitted the same way).
+struct Figures {
+    std::uint64_t total = 0;
+    std::uint64_t free = 0;
+};
+
+// Free figures move while the suite runs beside builds, so ours is compared with the host's read
+// just before and just after it: ours agrees when it lies between the two, within the rounding
+// of the fit. A figure that fell and rose again between the two host readings can leave ours
+// outside, so the three readings are taken afresh a number of times before they count as apart.
+template <class Host, class Ours>
+void ExpectAgreement(const char* what, Host host, Ours ours)
 {
-    std::uint64_t slack = total / 16;
-    EXPECT_LE(ours, theirs + slack);
-    EXPECT_GE(ours + slack, theirs);
+    std::string seen;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        Figures before, after;
+        ASSERT_TRUE(host(&before)) << what;
+        const Figures mine = ours();
+        ASSERT_TRUE(host(&after)) << what;
+        const std::uint64_t slack = 1 + before.total / 4096;
+        const std::uint64_t low = std::min(before.free, after.free);
+        const std::uint64_t high = std::max(before.free, after.free);
+        if (mine.total == before.total && mine.free + slack >= low && mine.free <= high + slack)
+            return;
+        seen = "ours " + std::to_string(mine.total) + " / " + std::to_string(mine.free) + ", the host's " +
+               std::to_string(before.total) + " / " + std::to_string(before.free) + " then " +
+               std::to_string(after.total) + " / " + std::to_string(after.free);
+    }
+    ADD_FAILURE() << what << ": total / free never agreed; last " << seen;
 }
 
 TEST(HostFigures, AgreeWithTheHost)
@@ -193,30 +218,46 @@ TEST(HostFigures, AgreeWithTheHost)
     kernel::Device().Reset();
     kernel::ClearMemInfoPath();
 
-    MEMORYSTATUS memory{};
-    memory.dwLength = sizeof memory;
-    GlobalMemoryStatus(&memory);
-    std::uint64_t total = MemInfoField("MemTotal"), available = MemInfoField("MemAvailable");
-    kernel::Figures32 want = kernel::FitFigures(total, available);
-    EXPECT_EQ(memory.dwTotalPhys, want.total);
-    ExpectNear(memory.dwAvailPhys, want.free, want.total);
+    ExpectAgreement(
+        "memory",
+        [](Figures* host) {
+            const kernel::Figures32 fitted = kernel::FitFigures(MemInfoField("MemTotal"), MemInfoField("MemAvailable"));
+            *host = {fitted.total, fitted.free};
+            return host->total != 0;
+        },
+        [] {
+            MEMORYSTATUS memory{};
+            memory.dwLength = sizeof memory;
+            GlobalMemoryStatus(&memory);
+            return Figures{memory.dwTotalPhys, memory.dwAvailPhys};
+        });
 
     const char* home = std::getenv("HOME");
     ASSERT_TRUE(home);
-    std::uint64_t diskTotal = 0, diskAvailable = 0;
-    ASSERT_TRUE(DiskFree(home, &diskTotal, &diskAvailable));
-    STORE_INFORMATION store{};
-    ASSERT_TRUE(GetStoreInformation(&store));
-    kernel::Figures32 wantStore = kernel::FitFigures(diskTotal, diskAvailable);
-    EXPECT_EQ(store.dwStoreSize, wantStore.total);
-    ExpectNear(store.dwFreeSize, wantStore.free, wantStore.total);
+    ExpectAgreement(
+        "object store",
+        [home](Figures* host) {
+            std::uint64_t total = 0, available = 0;
+            if (!DiskFree(home, &total, &available))
+                return false;
+            const kernel::Figures32 fitted = kernel::FitFigures(total, available);
+            *host = {fitted.total, fitted.free};
+            return true;
+        },
+        [] {
+            STORE_INFORMATION store{};
+            EXPECT_TRUE(GetStoreInformation(&store));
+            return Figures{store.dwStoreSize, store.dwFreeSize};
+        });
 
     ScratchDir dir;
-    ASSERT_TRUE(DiskFree(dir.path(), &diskTotal, &diskAvailable));
-    ULARGE_INTEGER free{}, size{};
-    ASSERT_TRUE(GetDiskFreeSpaceExW(dir.DevicePath().c_str(), &free, &size, nullptr));
-    EXPECT_EQ(size.QuadPart, diskTotal);
-    ExpectNear(free.QuadPart, diskAvailable, diskTotal);
+    ExpectAgreement(
+        "disk free space", [&dir](Figures* host) { return DiskFree(dir.path(), &host->total, &host->free); },
+        [&dir] {
+            ULARGE_INTEGER free{}, size{};
+            EXPECT_TRUE(GetDiskFreeSpaceExW(dir.DevicePath().c_str(), &free, &size, nullptr));
+            return Figures{size.QuadPart, free.QuadPart};
+        });
 }
 
 } // namespace

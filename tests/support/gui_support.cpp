@@ -1,0 +1,33 @@
+#include "support/gui_support.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "platform/user/window_impl.h"
+
+namespace guitest {
+
+bool Application() { return user::EnsureApplication(); }
+
+void Later(std::function<void()> action, int ms)
+{
+    QTimer::singleShot(ms, [action] { action(); });
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+QWidget* WidgetOf(HWND window)
+{
+    user::Window* w = user::WindowOf(window);
+    return w ? w->Widget() : nullptr;
+}
+
+} // namespace guitest
