@@ -67,6 +67,9 @@ INT_PTR DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         h.id = LOWORD(wParam);
         h.code = HIWORD(wParam);
         break;
+    case WM_CONTEXTMENU:
+        h.id = GetDlgCtrlID(reinterpret_cast<HWND>(wParam));
+        break;
     case WM_HSCROLL:
     case WM_VSCROLL:
         h.id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
@@ -558,6 +561,14 @@ TEST(ComboBox, MessagesAreQuietAndTheUsersChoiceNotifies)
         EXPECT_EQ(changes[0].seen, 4);
         EXPECT_EQ(Only(s.heard, WM_COMMAND, {CBN_CLOSEUP}).size(), 1u);
 
+        // The stylus held on the box opens the list; it is no tap-and-hold on the box.
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(10, widget->height() / 2));
+        EXPECT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+        QTest::qWait(700);
+        EXPECT_TRUE(Only(s.heard, WM_CONTEXTMENU).empty());
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(-50, -50));
+        SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+
         // Alt+Down opens it too; Down on the closed box steps to the next entry.
         widget->setFocus();
         QTest::keyClick(widget, Qt::Key_Down, Qt::AltModifier);
@@ -746,6 +757,15 @@ TEST(Trackbar, RealInputSendsTheDevicesScrollCodes)
             EXPECT_EQ(scrolls[1].code, TB_ENDTRACK);
         }
 
+        // Holding the stylus in the channel pages on, and is no tap-and-hold.
+        SendMessageW(bar, TBM_SETPOS, TRUE, 0);
+        s.heard.clear();
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(widget->width() - 3, widget->height() / 2));
+        QTest::qWait(700);
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(widget->width() - 3, widget->height() / 2));
+        EXPECT_GE(Only(s.heard, WM_HSCROLL, {TB_PAGEDOWN}).size(), 2u);
+        EXPECT_TRUE(Only(s.heard, WM_CONTEXTMENU).empty());
+
         // A click in the channel pages toward it; dragging the thumb tracks, then the release
         // reports the position and the end.
         SendMessageW(bar, TBM_SETPOS, TRUE, 0);
@@ -841,6 +861,7 @@ TEST(UpDown, AttachesToTheFieldBeforeItAndWrapsAround)
         const UINT held = GetDlgItemInt(dialog, 1031, nullptr, FALSE);
         EXPECT_GE(held, 13u);
         EXPECT_LE(held, 20u);
+        EXPECT_TRUE(Only(s.heard, WM_CONTEXTMENU).empty()); // a held arrow is no tap-and-hold
 
         // The arrow keys in the field step it; a typed number is where the step starts.
         SetDlgItemInt(dialog, 1031, 42, FALSE);

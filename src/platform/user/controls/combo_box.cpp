@@ -142,6 +142,11 @@ public:
             return TRUE;
         case CB_GETDROPPEDSTATE:
             return box->view() && box->view()->isVisible() ? TRUE : FALSE;
+        case WM_CONTEXTMENU:
+            // The stylus held on the box has opened its list: that is no tap-and-hold.
+            if (box->view() && box->view()->isVisible())
+                return 0;
+            return DefaultProc(message, wParam, lParam);
         default:
             return DefaultProc(message, wParam, lParam);
         }

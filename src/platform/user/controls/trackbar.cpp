@@ -30,6 +30,8 @@ public:
     TrackWidget(Trackbar* owner, bool vertical, QWidget* parent);
     // The window goes before its widget, which Qt deletes later: from then on it takes nothing.
     void Detach() { owner_ = nullptr; }
+    // The stylus is down on the thumb or the channel.
+    bool Tracking() const { return dragging_ || paging_; }
     // In the control's own coordinates.
     QRect ThumbRect() const;
     QRect ChannelRect() const;
@@ -112,6 +114,11 @@ public:
             return std::exchange(lineSize_, static_cast<int>(lParam));
         case TBM_GETLINESIZE:
             return lineSize_;
+        case WM_CONTEXTMENU:
+            // Holding the stylus on the thumb or the channel drags or pages: no tap-and-hold.
+            if (track_ && track_->Tracking())
+                return 0;
+            return DefaultProc(message, wParam, lParam);
         case TBM_GETTHUMBRECT:
         case TBM_GETCHANNELRECT: {
             auto* rect = reinterpret_cast<RECT*>(lParam);

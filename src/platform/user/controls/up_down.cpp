@@ -119,6 +119,13 @@ public:
         }
         case UDM_GETBUDDY:
             return reinterpret_cast<LRESULT>(buddy_);
+        case WM_CONTEXTMENU: {
+            // Holding an arrow repeats it: no tap-and-hold.
+            auto* arrows = dynamic_cast<UpDownWidget*>(Widget());
+            if (arrows && arrows->pressed)
+                return 0;
+            return DefaultProc(message, wParam, lParam);
+        }
         default:
             return DefaultProc(message, wParam, lParam);
         }
