@@ -552,6 +552,7 @@ TEST(ComboBox, MessagesAreQuietAndTheUsersChoiceNotifies)
         Tap(view->viewport(), entry.center());
         EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
         EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 4);
+        EXPECT_EQ(GetFocus(), combo); // the box keeps the focus that the tap gave it
         auto commands = Only(s.heard, WM_COMMAND, {CBN_DROPDOWN, CBN_SELCHANGE, CBN_CLOSEUP});
         ASSERT_EQ(commands.size(), 3u);
         EXPECT_EQ(commands[0].code, CBN_DROPDOWN);

@@ -36,6 +36,9 @@ public:
     {
         const bool wasShown = view() && view()->isVisible();
         QComboBox::hidePopup();
+        // The list had the focus; on the screen's scene nothing hands it back to the box.
+        if (wasShown && isEnabled() && isVisible())
+            setFocus(Qt::PopupFocusReason);
         if (wasShown)
             Notify(CBN_CLOSEUP);
     }
