@@ -398,40 +398,12 @@ int WriteIniFile(IniNode* root, const WCHAR* path)
 {
     if (!root || !path || !*path)
         return 0;
-    // A file marked read-only keeps its content, as on the device; so does a folder in its place.
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-        return 0;
-
-    // The new content goes to a temporary file in the target's folder (so the rename stays on
-    // one file system); its name holds no ".skin.ini", so a leftover is never listed as a skin.
-    std::u16string folder(path);
-    std::size_t slash = folder.find_last_of(u'\\');
-    folder.resize(slash == std::u16string::npos ? 0 : slash + 1);
-    std::u16string temporary;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        WCHAR name[32];
-        swprintf(name, 32, u"~garbwise%d.tmp", attempt);
-        temporary = folder + name;
-        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-            return 0;
-    }
-    if (file == INVALID_HANDLE_VALUE)
-        return 0;
-
-    // The whole file goes out in one write: a skin is a few kilobytes.
+    // The file layer's atomic replace: the old file stays whole until the new one is complete,
+    // and a read-only, special or unreachable target is refused (the reason in the last error).
     std::u16string text(1, u'\uFEFF');
     for (int i = 0; i < root->ChildCount(); ++i)
         AppendSection(text, root->ChildAt(i));
-    bool ok = WriteUnits(file, text.data(), text.size());
-    ok = ok && SetEndOfFile(file) && FlushFileBuffers(file);
-    ok = CloseHandle(file) && ok;
-    ok = ok && MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) {
-        DeleteFileW(temporary.c_str());
-        return 0;
-    }
-    return 1;
+    return kernel::ReplaceFileContent(kernel::HostPath(path), text.data(), text.size() * sizeof(WCHAR)) == ERROR_SUCCESS
+               ? 1
+               : 0;
 }

@@ -86,9 +86,10 @@ inline constexpr DWORD kIniFileLimit = DWORD{16} << 20;
 [[noreturn]] void ThrowInvalidFile(const WCHAR* path);
 
 // Writes the tree as a fresh file: FF FE, then each section of the root with its entries, every
-// line ended by CR LF. The new content goes to a temporary file beside the target, is flushed and
-// then renamed over the target, so a failure at any point leaves the old file as it was.
-// Answers 1 when the new file is in place, 0 otherwise.
+// line ended by CR LF, through the file layer's atomic replace (kernel::ReplaceFileContent): a
+// failure at any point leaves the old file as it was; links are written through, a read-only or
+// special target is refused. Answers 1 when the new file is in place, 0 otherwise, with the
+// reason in GetLastError.
 int WriteIniFile(IniNode* root, const WCHAR* path);
 // Writes "[name]" and the section's entries "key=value" to an open file. Answers 1 when every
 // line was written whole, 0 otherwise.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/gdi/rect.h"
+
 namespace {
 
 // Cap pixels where the mask is 0 (inside the rounded shape) are copied; where it is 1 the
@@ -112,7 +114,7 @@ void CGlassRect::BuildImage(HDC hdc, int height)
 
 void CGlassRect::Draw(HDC hdc, const RECT& rect)
 {
-    const int height = rect.bottom - rect.top;
+    const int height = SaturatedSub(rect.bottom, rect.top);
     if (height != builtHeight) {
         ReleaseImage();
         BuildImage(hdc, height);
@@ -127,7 +129,8 @@ void CGlassRect::Draw(HDC hdc, const RECT& rect)
     if (!source)
         return;
     // The column covers one pixel more than the rectangle, on the left.
-    StretchBlt(hdc, rect.left - 1, rect.top, rect.right - rect.left + 1, height, source, 0, 0, 1, height, SRCCOPY);
+    StretchBlt(hdc, SaturatedSub(rect.left, 1), rect.top, SaturatedAdd(SaturatedSub(rect.right, rect.left), 1), height,
+               source, 0, 0, 1, height, SRCCOPY);
 }
 
 void CGlassRect::DrawRange(HDC hdc, const RECT& rect, int from, int to)
@@ -152,8 +155,8 @@ void CGlassRect::DrawTick(HDC hdc, int top, int x)
     MoveToEx(hdc, x, top, nullptr);
     LineTo(hdc, x, top + builtHeight);
     SelectObject(hdc, BorderPen());
-    MoveToEx(hdc, x + 1, top, nullptr);
-    LineTo(hdc, x + 1, top + builtHeight);
+    MoveToEx(hdc, SaturatedAdd(x, 1), top, nullptr);
+    LineTo(hdc, SaturatedAdd(x, 1), SaturatedAdd(top, builtHeight));
     // The caller's pen goes back, so the fill's pens can be released while the DC lives on.
     if (previous)
         SelectObject(hdc, previous);
@@ -275,13 +278,18 @@ bool CGlassRoundRect::Prepare(HDC hdc, int height)
 
 void CGlassRoundRect::DrawRange(HDC hdc, const RECT& rect, int from, int to)
 {
-    const int w = rect.right - rect.left;
-    const int h = rect.bottom - rect.top;
-    if (!Prepare(hdc, h))
+    const int w = SaturatedSub(rect.right, rect.left);
+    const int h = SaturatedSub(rect.bottom, rect.top);
+    // An empty rectangle holds no pixel of the bar.
+    if (w <= 0 || h <= 0 || !Prepare(hdc, h))
         return;
-    HDC source = ImageDC(hdc);
-    if (!source)
-        return;
+    if (HDC source = ImageDC(hdc))
+        DrawRangeFrom(hdc, source, rect, w, h, from, to);
+    ReleaseIfLarge();
+}
+
+void CGlassRoundRect::DrawRangeFrom(HDC hdc, HDC source, const RECT& rect, int w, int h, int from, int to)
+{
     const int d = cornerDiameter;
     const int r = d / 2;
     const int f = w - r;
@@ -311,11 +319,19 @@ void CGlassRoundRect::DrawRange(HDC hdc, const RECT& rect, int from, int to)
 
 void CGlassRoundRect::Draw(HDC hdc, const RECT& rect)
 {
-    const int h = rect.bottom - rect.top;
+    const int h = SaturatedSub(rect.bottom, rect.top);
     if (!Prepare(hdc, h))
         return;
-    HDC source = ImageDC(hdc);
-    if (!source)
-        return;
-    MaskBlt(hdc, rect.left, rect.top, capWidth, h, source, 0, 0, mask, 0, 0, kMaskedCopy);
+    if (HDC source = ImageDC(hdc))
+        MaskBlt(hdc, rect.left, rect.top, capWidth, h, source, 0, 0, mask, 0, 0, kMaskedCopy);
+    ReleaseIfLarge();
+}
+
+void CGlassRoundRect::ReleaseIfLarge()
+{
+    // The cap is as wide as the bar is tall: a bar far taller than any screen would keep a
+    // square picture and its mask per palette. Such a cache is built again for each draw.
+    constexpr long long kMaxKeptPixels = 1024 * 1024;
+    if (static_cast<long long>(capWidth) * builtHeight > kMaxKeptPixels)
+        ReleaseCache();
 }

@@ -86,6 +86,9 @@ protected:
     // Rebuilds for height when it differs from the built one, or when there is no image.
     bool Prepare(HDC hdc, int height);
     void ReleaseMask();
+    void DrawRangeFrom(HDC hdc, HDC source, const RECT& rect, int w, int h, int from, int to);
+    // Drops a cache too large to keep between draws.
+    void ReleaseIfLarge();
 
     int capWidth = 0;        // corner diameter + 1: width of the cap image and of the mask
     int highlightHeight = 0; // height / 2 - 1

@@ -64,6 +64,7 @@ TEST(ReadIniFile, StateMachine)
         std::u16string text;
         const char* expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"nothing", u"", ""},
         {"inner space kept in the value", u"[general]\r\nname=My skin\r\n", "[general]{name=My skin}"},
@@ -81,6 +82,7 @@ TEST(ReadIniFile, StateMachine)
         {"text after ] reads as a body line", u"[a]k=v\r\n", "[a]{k=v}"},
         {"empty section name", u"[]\r\nk=v\r\n", "[]{k=v}"},
     };
+    // clang-format on
     ScratchDir dir;
     for (const Case& c : cases) {
         for (bool bom : {true, false}) {
@@ -359,22 +361,28 @@ TEST_F(FailedSave, MissingFolderOrNoTreeAnswersZero)
     ExpectOldFileAlone();
 }
 
-TEST_F(FailedSave, ReadOnlyFolderOrFileKeepsTheOldFile)
+TEST_F(FailedSave, ReadOnlyFileKeepsItsContentForEveryUser)
 {
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    fs::permissions(target, fs::perms::owner_read);
-    // Root writes through permission bits; the simulated full disk covers that case above.
-    if (access(dir.path().c_str(), W_OK) == 0 || access(target.c_str(), W_OK) == 0) {
-        fs::permissions(dir.path(), fs::perms::owner_all);
-        GTEST_SKIP() << "running with rights that ignore read-only permissions";
-    }
     auto root = ExampleTree();
+    // A file without write permission bits carries the device's read-only attribute, which
+    // binds every user, root included.
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(WriteIniFile(root.get(), testsupport::ToDevicePath(target).c_str()), 0);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_READ_ONLY);
+    ExpectOldFileAlone();
+}
+
+TEST_F(FailedSave, ReadOnlyFolderKeepsTheOldFile)
+{
+    auto root = ExampleTree();
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    // Root writes into any folder whatever its bits.
+    if (access(dir.path().c_str(), W_OK) == 0) {
+        fs::permissions(dir.path(), fs::perms::owner_all);
+        GTEST_SKIP() << "running with rights that ignore a folder's permissions";
+    }
     EXPECT_EQ(WriteIniFile(root.get(), testsupport::ToDevicePath(target).c_str()), 0);
     fs::permissions(dir.path(), fs::perms::owner_all);
-    ExpectOldFileAlone();
-
-    // A read-only file in a writable folder is not replaced either.
-    EXPECT_EQ(WriteIniFile(root.get(), testsupport::ToDevicePath(target).c_str()), 0);
     ExpectOldFileAlone();
 }
 

@@ -157,6 +157,7 @@ struct LineCase {
 
 TEST(GdiLines, EndPointIsLeftOut)
 {
+    // clang-format off
     const LineCase cases[] = {
         {"left to right", {1, 1}, {5, 1}, {"......", ".KKKK.", "......", "......"}},
         {"right to left", {5, 1}, {1, 1}, {"......", "..KKKK", "......", "......"}},
@@ -165,6 +166,7 @@ TEST(GdiLines, EndPointIsLeftOut)
         {"zero length", {3, 2}, {3, 2}, {"......", "......", "......", "......"}},
         {"clipped at the edges", {-10, 2}, {100, 2}, {"......", "......", "KKKKKK", "......"}},
     };
+    // clang-format on
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         Canvas canvas(6, 4);

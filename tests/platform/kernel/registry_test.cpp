@@ -114,20 +114,16 @@ TEST(RegistryParse, EncodingsAndLineEnds)
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
+        // clang-format off
     } cases[] = {
         {"UTF-16LE with its mark, CR LF", testsupport::Utf16Bytes(header + body)},
         {"UTF-16LE without a mark", testsupport::Utf16Bytes(header + body, false)},
         {"UTF-16LE with an odd last byte", oddByte},
         {"UTF-8, LF", utf8(replaceEnds(header + body, u"\n"))},
-        {"UTF-8 with its mark, CR alone",
-         [&] {
-             std::vector<std::uint8_t> b = {0xEF, 0xBB, 0xBF};
-             auto rest = utf8(replaceEnds(header + body, u"\r"));
-             b.insert(b.end(), rest.begin(), rest.end());
-             return b;
-         }()},
+        {"UTF-8 with its mark, CR alone", [&] {std::vector<std::uint8_t> b = {0xEF, 0xBB, 0xBF}; auto rest = utf8(replaceEnds(header + body, u"\r")); b.insert(b.end(), rest.begin(), rest.end()); return b;}()},
         {"REGEDIT4 in Latin-1 with UTF-8 mixed in", latin1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         kernel::RegistryTree tree = kernel::ParseRegistryText(c.bytes);
@@ -141,6 +137,7 @@ TEST(RegistryParse, DamagedFilesReadAsFarAsSound)
         const char* what;
         std::string lines;      // after the header and [HKEY_CURRENT_USER\K] with "good"=dword:1
         const char16_t* absent; // a value that must not be there (null: none)
+        // clang-format off
     } cases[] = {
         {"truncated dword", "\"a\"=dwo", u"a"},
         {"dword without digits", "\"a\"=dword:", u"a"},
@@ -157,6 +154,7 @@ TEST(RegistryParse, DamagedFilesReadAsFarAsSound)
         {"garbage bytes", std::string("\x01\xff\xfe\x00\x80zz=", 9), nullptr},
         {"bare word", "nonsense", nullptr},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string text = std::string(kHeader) + "\n[HKEY_CURRENT_USER\\K]\n\"good\"=dword:1\n" + c.lines +
