@@ -5,6 +5,7 @@
 
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -236,6 +237,30 @@ TEST_F(MainWindow, ASecondSkinReplacesTheFirstAndAFailedOpenKeepsIt)
         EXPECT_EQ(dialog.GetSkin(), carbon);
         EXPECT_EQ(Label(window), u"skins\\dark\\carbon.skin.ini");
         EXPECT_EQ(dialog.GetCurrentIndex(), 0);
+    });
+}
+
+TEST_F(MainWindow, AFileWithoutSkinSectionsOpensWithAWarning)
+{
+    // A skin saved as UTF-8 by a text editor: the device reads no section of it.
+    std::ofstream(dir / "skins" / "utf8.skin.ini") << "[general]\r\nName=Plain\r\n";
+    Run([&](CGarbwiseDialog& dialog, HWND) {
+        std::u16string shown;
+        guitest::Later([&] {
+            HWND box = GetForegroundWindow();
+            for (user::Window* child : user::WindowOf(box)->children)
+                if (child->className == u"STATIC")
+                    shown = child->Text();
+            SendMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+        ASSERT_TRUE(Open(dialog, "skins\\utf8.skin.ini"));
+        EXPECT_NE(shown.find(u"holds no section of a skin"), std::u16string::npos) << U8(shown);
+        EXPECT_NE(dialog.GetSkin(), nullptr);
+    });
+    // A bundled skin opens without a word.
+    Run([&](CGarbwiseDialog& dialog, HWND window) {
+        ASSERT_TRUE(Open(dialog, "skins\\aqua.skin.ini"));
+        EXPECT_EQ(GetForegroundWindow(), window);
     });
 }
 

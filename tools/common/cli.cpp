@@ -213,17 +213,7 @@ bool HoldsSkinSections(const std::string& hostPath)
 {
     std::string error;
     const std::optional<std::u16string> path = DevicePathOf(hostPath, &error);
-    if (!path)
-        return false;
-    try {
-        std::unique_ptr<IniNode> tree(ReadIniFile(reinterpret_cast<const WCHAR*>(path->c_str())));
-        for (const WCHAR* name :
-             {u"general", u"indicators", u"battery", u"memory", u"store", u"card", u"storage", u"brightness"})
-            if (IniNode::FindSection(tree.get(), name))
-                return true;
-    } catch (const WCHAR*) {
-    }
-    return false;
+    return path && ::HoldsSkinSections(reinterpret_cast<const WCHAR*>(path->c_str()));
 }
 
 namespace {
@@ -307,15 +297,6 @@ std::optional<std::int64_t> ParseNumber(const std::string& text, std::int64_t lo
         return std::nullopt;
     return value;
 }
-
-} // namespace tools
-
-// Under LeakSanitizer: fontconfig, which Qt's font engine starts with the first text drawn,
-// keeps blocks that no pointer reaches for the life of the process (about 2 KB, once). They are
-// not leaks of ours and would fail every sanitizer run of the tools. Unused in other builds.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
-namespace tools {
 
 void StartPlatform()
 {
