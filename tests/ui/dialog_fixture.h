@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QString>
 #include <QTest>
@@ -11,6 +13,7 @@
 
 #include "app/res_factory.h"
 #include "platform/kernel/files.h"
+#include "platform/user/screen_impl.h"
 #include "platform/user/window_impl.h"
 #include "resources/resources.h"
 #include "support/gui_support.h"
@@ -27,6 +30,20 @@ inline CResFactory* Factory()
     CResFactory* factory = CResFactory::GetInstance();
     factory->hInstance = kernel::ProgramInstance();
     return factory;
+}
+
+// The screen shown in an active desktop window, as the device frame shows it, so that the
+// controls take the keyboard focus (a focused list draws its selection).
+inline void ShowScreen()
+{
+    static QGraphicsView* view = nullptr;
+    if (!view) {
+        view = new QGraphicsView(user::Screen::Get().Scene());
+        view->show();
+    }
+    QApplication::setActiveWindow(view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    view->setFocus();
 }
 
 inline QWidget* WidgetOf(HWND dialog, int id)
