@@ -25,7 +25,8 @@ ProgramRun RunFrom(const fs::path& folder)
     fs::path program = folder / "garbwise";
     fs::copy_file(GARBWISE_PROGRAM, program, fs::copy_options::overwrite_existing);
     // No display: these runs check what the program says before and instead of its window.
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + program.string() + "' 2>&1 </dev/null";
+    std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + program.string() + "' 2>&1 </dev/null";
     ProgramRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -55,7 +56,8 @@ TEST(Program, WithoutADisplaySaysSoAndEndsWithOne)
     ProgramRun run = RunFrom(dir.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errors.find("Invalid file"), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find("garbwise: cannot open the editor's window: no display"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("garbwise: cannot open the editor's window: no display"), std::string::npos)
+        << run.errors;
 }
 
 } // namespace

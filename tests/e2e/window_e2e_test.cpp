@@ -49,6 +49,9 @@ struct ZoomCase {
     int scale; // physical pixels of a device pixel
 };
 
+// Names the case in test listings (in place of its bytes).
+void PrintTo(const ZoomCase& c, std::ostream* out) { *out << c.name; }
+
 class Screen : public Fixture, public ::testing::WithParamInterface<ZoomCase> {};
 
 // The screen in the desktop window is the screenshot, every device pixel a sharp block.
@@ -252,6 +255,42 @@ TEST_F(Startup, MissingLanguageFileShowsTheMessageAndEndsWithZeroAfterOk)
     Key("Return");
     ASSERT_TRUE(WaitForExit(editor, 5000)) << "OK did not end the editor";
     EXPECT_EQ(editor.exitCode, 0) << editor.Output();
+}
+
+} // namespace
+
+namespace {
+
+struct CommandLineCase {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* says;
+};
+
+class CommandLine : public Fixture {};
+
+// The launcher's own answers end the program before any window: help and version with 0, a
+// wrong command line with 2 and a reason, an unreadable device profile with 1.
+TEST_F(CommandLine, AnswersWithoutAWindow)
+{
+    const CommandLineCase cases[] = {
+        {{"--help"}, 0, "Usage: garbwise [OPTION]... [SKIN.skin.ini]"},
+        {{"--version"}, 0, "garbwise (Vantel Garbwise) " GARBWISE_VERSION},
+        {{"--zoom", "5"}, 2, "garbwise: invalid zoom (1 to 4) '5'"},
+        {{"--zoom=x2"}, 2, "garbwise: invalid zoom (1 to 4) 'x2'"},
+        {{"--zoom"}, 2, "garbwise: option requires an argument '--zoom'"},
+        {{"--screenshot"}, 2, "garbwise: option requires an argument '--screenshot'"},
+        {{"--frobnicate"}, 2, "garbwise: unrecognized option '--frobnicate'"},
+        {{"--device-profile", "absent.profile"}, 1, "garbwise: absent.profile: not a readable device profile"},
+    };
+    for (const CommandLineCase& c : cases) {
+        SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        const e2e::RunResult run = Run(c.args);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(WaitForWindow("Vantel Garbwise", 200), 0u) << "a window showed";
 }
 
 } // namespace
