@@ -25,8 +25,9 @@ ProgramRun RunFrom(const fs::path& folder)
     fs::path program = folder / "garbwise";
     fs::copy_file(GARBWISE_PROGRAM, program, fs::copy_options::overwrite_existing);
     // No display: these runs check what the program says before and instead of its window.
-    std::string command =
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + program.string() + "' 2>&1 </dev/null";
+    // A socket of its own, so that an editor running elsewhere on this machine is not found.
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM GARBWISE_INSTANCE_SOCKET='" +
+                          (folder / "instance").string() + "' '" + program.string() + "' 2>&1 </dev/null";
     ProgramRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -56,8 +57,7 @@ TEST(Program, WithoutADisplaySaysSoAndEndsWithOne)
     ProgramRun run = RunFrom(dir.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errors.find("Invalid file"), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find("garbwise: cannot open the editor's window: no display"), std::string::npos)
-        << run.errors;
+    EXPECT_NE(run.errors.find("garbwise: cannot open the editor's window: no display"), std::string::npos) << run.errors;
 }
 
 } // namespace
