@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
 # Installs what Vantel Garbwise needs on Debian 12, builds it, and then either starts it or
 # runs every test.
-#   bash scripts/bootstrap.sh start   install, build, start on the bundled sample skins
-#   bash scripts/bootstrap.sh test    install, build, run every test
+#   bash scripts/bootstrap.sh start   install, build into build/, start on the bundled sample skins
+#   bash scripts/bootstrap.sh test    install, build into build-test/ with warnings as errors, run
+#                                     every test
 #   bash scripts/bootstrap.sh package install, build, pack the Debian package (build-package/)
+# Each command builds in a folder of its own, so none rebuilds another's programs or leaves its
+# settings (-Werror) in another's CMake cache; GARBWISE_BUILD_DIR names another folder.
 # GARBWISE_JOBS sets the number of parallel build jobs (default: every processor).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 action=${1:-start}
-build=${GARBWISE_BUILD_DIR:-$here/build}
+case "$action" in
+  test) build=${GARBWISE_BUILD_DIR:-$here/build-test} ;;
+  *) build=${GARBWISE_BUILD_DIR:-$here/build} ;;
+esac
 jobs=${GARBWISE_JOBS:-$(nproc 2>/dev/null || echo 2)}
+# Another package manager (an unattended upgrade, a second terminal) may hold apt's lock: wait for
+# it this long instead of failing at once.
+lock_timeout=${GARBWISE_APT_LOCK_TIMEOUT:-600}
 
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libinih-dev hyperfine
   fonts-wine fonts-dejavu-core
   xvfb xauth xdotool x11-apps imagemagick libxcb1-dev
   clang libclang-rt-14-dev
@@ -31,8 +40,12 @@ install_packages() {
   echo "Installing: ${missing[*]}"
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # apt names the process that holds its lock while it waits ("Waiting for cache lock: ...").
+  echo "(If another package manager is running, this waits up to ${lock_timeout} s for it to finish.)"
+  local wait=(-o "DPkg::Lock::Timeout=$lock_timeout")
+  "${sudo[@]}" apt-get "${wait[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq --no-install-recommends \
+    "${missing[@]}"
 }
 
 configure_and_build() {
@@ -43,7 +56,8 @@ configure_and_build() {
 case "$action" in
   start)
     install_packages
-    configure_and_build
+    # Stated, not inherited: a folder once configured by an older test run keeps no -Werror.
+    configure_and_build -DGARBWISE_WERROR=OFF
     exec "$here/scripts/start.sh" "$build"
     ;;
   test)

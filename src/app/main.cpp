@@ -2,14 +2,18 @@
 // program's resources and hands the instance handle to WinMain.
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
 #include "app/winmain.h"
+#include "platform/crt/wide.h"
 #include "platform/device/launcher.h"
 #include "platform/kernel/files.h"
 #include "resources/resources.h"
+#include "ui/garbwise_dialog.h"
 
 int main(int argc, char** argv)
 {
@@ -21,6 +25,17 @@ int main(int argc, char** argv)
     if (!device::Start(options))
         return 1;
     resources::Register(kernel::ProgramInstance());
+
+    // A skin named on the command line opens at start, by its full device path.
+    std::u16string startSkin;
+    if (!options.skinPaths.empty()) {
+        std::error_code error;
+        const std::string absolute =
+            std::filesystem::absolute(options.skinPaths.front(), error).lexically_normal().string();
+        startSkin = wide::FromUtf8(error ? options.skinPaths.front() : absolute);
+        std::replace(startSkin.begin(), startSkin.end(), u'/', u'\\');
+        CGarbwiseDialog::SetStartPath(startSkin.c_str());
+    }
 
     constexpr int kShowNormal = 1; // SW_SHOWNORMAL
     WCHAR commandLine[] = u"";

@@ -36,7 +36,7 @@ WCHAR* ProbeName(HKEY key, const WCHAR* const (&names)[4])
 int ReadLevel(const WCHAR* name)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kBacklightKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kBacklightKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return -1;
     // Without a probed name this reads the key's default value.
     DWORD level = 0;
@@ -52,7 +52,7 @@ CStandartBrightness::CStandartBrightness()
     minimum = 0;
     maximum = 20;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kBacklightKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kBacklightKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return;
     batteryName_ = ProbeName(key, kBatteryNames);
     acName_ = ProbeName(key, kAcNames);

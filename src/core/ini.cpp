@@ -1,5 +1,7 @@
 #include "core/ini.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -28,39 +30,48 @@ WCHAR* CopyText(const WCHAR* text)
 constexpr std::size_t kMessageSize = 200;
 WCHAR invalidFileMessage[kMessageSize];
 
-// One of the reader's work buffers: 299 units and a terminator; units beyond are dropped.
+// A copy of n units and a terminator, owned by the caller (FreeText); null on exhaustion.
+WCHAR* CopyUnits(const WCHAR* text, std::size_t n)
+{
+    auto* copy = new (std::nothrow) WCHAR[n + 1];
+    if (copy) {
+        std::memcpy(copy, text, n * sizeof(WCHAR));
+        copy[n] = 0;
+    }
+    return copy;
+}
+
+// One of the reader's work buffers: 299 units; units beyond are dropped.
 class WorkBuffer {
 public:
-    void Clear()
-    {
-        length_ = 0;
-        text_[0] = 0;
-    }
+    void Clear() { length_ = 0; }
     void Append(WCHAR unit)
     {
-        if (length_ + 1 < kSize) {
+        if (length_ < kSize)
             text_[length_++] = unit;
-            text_[length_] = 0;
-        }
     }
     bool Empty() const { return length_ == 0; }
     const WCHAR* Text() const { return text_; }
+    std::size_t Length() const { return length_; }
+    WCHAR* Copy() const { return CopyUnits(text_, length_); }
 
 private:
-    static constexpr std::size_t kSize = 300;
-    WCHAR text_[kSize] = {0};
+    static constexpr std::size_t kSize = 299;
+    WCHAR text_[kSize];
     std::size_t length_ = 0;
 };
 
+// The reader, fed the file's units in pieces as they are read.
 class Parser {
 public:
     explicit Parser(IniNode* root) : root_(root) {}
 
+    // Text after the last line feed is not a line: it yields nothing, so the end of the file
+    // needs no step of its own.
     void Run(const WCHAR* units, std::size_t count)
     {
         for (std::size_t i = 0; i < count; ++i)
             Step(units[i]);
-        // Text after the last line feed is not a line: it yields nothing.
     }
 
 private:
@@ -121,11 +132,14 @@ private:
     {
         state_ = State::Body;
         current_ = nullptr;
-        auto* section = new (std::nothrow) IniNode(section_.Text(), true);
+        // The name is set in place (an empty name stays an empty text), so the node's own copy
+        // of a name is not made twice.
+        auto* section = new (std::nothrow) IniNode(nullptr, true);
         // A section that could not be built in full takes no entries: they are dropped up to
         // the next header.
         if (!section)
             return;
+        section->name = section_.Copy();
         if (!section->children || !section->name) {
             delete section;
             return;
@@ -140,11 +154,7 @@ private:
     void EndLine()
     {
         if (seenEquals_ && !key_.Empty() && !value_.Empty() && current_) {
-            auto* entry = new (std::nothrow) IniNode(key_.Text(), value_.Text());
-            if (entry && entry->name && entry->value)
-                current_->AddChild(entry);
-            else
-                delete entry;
+            current_->AddChild(IniNode::NewEntry(key_.Text(), key_.Length(), value_.Text(), value_.Length()));
         }
         StartLine();
     }
@@ -211,24 +221,53 @@ IniNode::IniNode(const WCHAR* nodeName, const WCHAR* nodeValue)
 {
 }
 
+IniNode* IniNode::NewEntry(const WCHAR* nodeName, std::size_t nameLength, const WCHAR* nodeValue,
+                           std::size_t valueLength)
+{
+    const std::size_t units = nameLength + 1 + valueLength + 1;
+    void* block = ::operator new(sizeof(IniNode) + units * sizeof(WCHAR), std::nothrow);
+    if (!block)
+        return nullptr;
+    auto* node = ::new (block) IniNode(nullptr, false);
+    auto* texts = reinterpret_cast<WCHAR*>(static_cast<unsigned char*>(block) + sizeof(IniNode));
+    std::memcpy(texts, nodeName, nameLength * sizeof(WCHAR));
+    texts[nameLength] = 0;
+    WCHAR* valueText = texts + nameLength + 1;
+    std::memcpy(valueText, nodeValue, valueLength * sizeof(WCHAR));
+    valueText[valueLength] = 0;
+    node->name = texts;
+    node->value = valueText;
+    node->inBlock = kNameInBlock | kValueInBlock;
+    return node;
+}
+
 IniNode::~IniNode()
 {
-    FreeText(name);
-    FreeText(value);
+    if (!(inBlock & kNameInBlock))
+        FreeText(name);
+    if (!(inBlock & kValueInBlock))
+        FreeText(value);
     DestroyNodeArray(children);
     delete children;
 }
 
 void IniNode::SetName(const WCHAR* text)
 {
-    FreeText(name);
-    name = CopyText(text);
+    // The new text may be the old one: it is copied before the old is let go.
+    WCHAR* copy = CopyText(text);
+    if (!(inBlock & kNameInBlock))
+        FreeText(name);
+    inBlock &= ~kNameInBlock;
+    name = copy;
 }
 
 void IniNode::SetValue(const WCHAR* text)
 {
-    FreeText(value);
-    value = CopyText(text);
+    WCHAR* copy = CopyText(text);
+    if (!(inBlock & kValueInBlock))
+        FreeText(value);
+    inBlock &= ~kValueInBlock;
+    value = copy;
 }
 
 bool IniNode::NameIs(const WCHAR* text) const { return name && text && _wcsicmp(name, text) == 0; }
@@ -288,30 +327,50 @@ IniNode* ReadIniFile(const WCHAR* path)
     if (file == INVALID_HANDLE_VALUE)
         ThrowInvalidFile(path);
 
-    auto* root = new (std::nothrow) IniNode(u"Root", true);
     DWORD sizeHigh = 0;
     DWORD size = GetFileSize(file, &sizeHigh);
-    // A file of 4 GiB or more is no INI file of ours: it reads as empty.
-    if (!root || size == INVALID_FILE_SIZE || sizeHigh != 0 || size < 2) {
+    if (size != INVALID_FILE_SIZE && (sizeHigh != 0 || size > kIniFileLimit)) {
+        CloseHandle(file);
+        swprintf(invalidFileMessage, kMessageSize, u"File too large (over 16 MB, a skin is a few kilobytes): %s",
+                 OrEmpty(path));
+        throw static_cast<const WCHAR*>(invalidFileMessage);
+    }
+    auto* root = new (std::nothrow) IniNode(u"Root", true);
+    if (!root || size == INVALID_FILE_SIZE || size < 2) {
         CloseHandle(file);
         return root;
     }
-    auto* content = new (std::nothrow) BYTE[size];
-    DWORD read = 0;
-    if (content && ReadFile(file, content, size, &read, nullptr) && read >= 2) {
-        // Little-endian units, assembled bytewise so that no alignment is assumed; an odd last
-        // byte is ignored.
-        std::size_t units = read / 2;
-        auto* text = new (std::nothrow) WCHAR[units];
-        if (text) {
-            for (std::size_t i = 0; i < units; ++i)
-                text[i] = static_cast<WCHAR>(content[2 * i] | (content[2 * i + 1] << 8));
-            Parser(root).Run(text, units);
-            delete[] text;
+    // The file goes through the reader in pieces, so no copy of it is ever held. Units are
+    // little-endian, assembled bytewise so that no alignment is assumed; an odd last byte is
+    // ignored. No more than the size found at the start is read.
+    Parser parser(root);
+    constexpr DWORD kPiece = 16384;
+    BYTE bytes[kPiece];
+    WCHAR units[kPiece / 2];
+    DWORD left = size;
+    bool failed = false;
+    while (left >= 2) {
+        DWORD read = 0;
+        const DWORD want = std::min(left, kPiece) & ~DWORD{1};
+        if (!ReadFile(file, bytes, want, &read, nullptr)) {
+            failed = true;
+            break;
         }
+        const DWORD count = read / 2;
+        for (DWORD i = 0; i < count; ++i)
+            units[i] = static_cast<WCHAR>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        parser.Run(units, count);
+        left -= read;
+        // A short read is the end of the file; an odd count can only be its last byte.
+        if (read < want)
+            break;
     }
-    delete[] content;
     CloseHandle(file);
+    if (failed) {
+        // A read that fails part-way gives an empty root, as one that fails at once.
+        delete root;
+        root = new (std::nothrow) IniNode(u"Root", true);
+    }
     return root;
 }
 
@@ -339,40 +398,12 @@ int WriteIniFile(IniNode* root, const WCHAR* path)
 {
     if (!root || !path || !*path)
         return 0;
-    // A file marked read-only keeps its content, as on the device; so does a folder in its place.
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-        return 0;
-
-    // The new content goes to a temporary file in the target's folder (so the rename stays on
-    // one file system); its name holds no ".skin.ini", so a leftover is never listed as a skin.
-    std::u16string folder(path);
-    std::size_t slash = folder.find_last_of(u'\\');
-    folder.resize(slash == std::u16string::npos ? 0 : slash + 1);
-    std::u16string temporary;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        WCHAR name[32];
-        swprintf(name, 32, u"~garbwise%d.tmp", attempt);
-        temporary = folder + name;
-        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-            return 0;
-    }
-    if (file == INVALID_HANDLE_VALUE)
-        return 0;
-
-    // The whole file goes out in one write: a skin is a few kilobytes.
+    // The file layer's atomic replace: the old file stays whole until the new one is complete,
+    // and a read-only, special or unreachable target is refused (the reason in the last error).
     std::u16string text(1, u'\uFEFF');
     for (int i = 0; i < root->ChildCount(); ++i)
         AppendSection(text, root->ChildAt(i));
-    bool ok = WriteUnits(file, text.data(), text.size());
-    ok = ok && SetEndOfFile(file) && FlushFileBuffers(file);
-    ok = CloseHandle(file) && ok;
-    ok = ok && MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) {
-        DeleteFileW(temporary.c_str());
-        return 0;
-    }
-    return 1;
+    return kernel::ReplaceFileContent(kernel::HostPath(path), text.data(), text.size() * sizeof(WCHAR)) == ERROR_SUCCESS
+               ? 1
+               : 0;
 }

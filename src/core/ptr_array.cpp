@@ -1,6 +1,8 @@
 #include "core/ptr_array.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
 
 #include "core/ini.h"
@@ -26,18 +28,21 @@ void PtrArray::Init(UINT initialCapacity)
 
 void PtrArray::Grow()
 {
-    if (capacity > static_cast<UINT>(INT_MAX) - growStep) {
+    // At least the grow step, and half the capacity once that is more: storage grows in
+    // proportion, so filling an array of n elements copies O(n) pointers in all, not O(n^2).
+    const UINT step = std::max(growStep, capacity / 2);
+    if (capacity > static_cast<UINT>(INT_MAX) - step) {
         error = 1;
         return;
     }
-    UINT larger = capacity + growStep;
+    UINT larger = capacity + step;
     void** storage = new (std::nothrow) void*[larger];
     if (!storage) {
         error = 1;
         return;
     }
-    for (int i = 0; i < count; ++i)
-        storage[i] = items[i];
+    if (count > 0)
+        std::memcpy(storage, items, static_cast<std::size_t>(count) * sizeof(void*));
     delete[] items;
     items = storage;
     capacity = larger;

@@ -20,14 +20,15 @@ struct PtrArray {
     // Appends the pointer. Answers 0 when stored, 1 when the storage had to grow and could not;
     // the pointer is then not stored and the caller still owns the object.
     int Push(void* object);
-    // Adds growStep slots, keeping the elements in order; sets error when it cannot.
+    // Adds growStep slots, or half the capacity when that is more, keeping the elements in
+    // order; sets error when it cannot.
     void Grow();
     // Frees the slot storage; elements are not touched. The array is empty afterwards.
     void ReleaseStorage();
 
     UINT capacity = 0;
-    int count = 0; // slots in use, 0 <= count <= capacity; read directly by users
-    UINT growStep = 5;
+    int count = 0;          // slots in use, 0 <= count <= capacity; read directly by users
+    UINT growStep = 5;      // the least growth
     DWORD error = 0;        // 1 once obtaining storage failed; cleared only by Init
     void** items = nullptr; // elements 0 .. count-1; read directly by users
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/gdi/rect.h"
+
 namespace {
 
 // Cap pixels where the mask is 0 (inside the rounded shape) are copied; where it is 1 the
@@ -21,33 +23,6 @@ void Release(Handle& handle)
     Release(object);
     handle = nullptr;
 }
-
-// A memory DC holding one bitmap for the length of a scope; the DC's first bitmap goes back in
-// before the DC is deleted.
-class SelectedBitmap {
-public:
-    SelectedBitmap(HDC target, HBITMAP bitmap) : dc(CreateCompatibleDC(target))
-    {
-        if (dc)
-            previous = SelectObject(dc, bitmap);
-    }
-    ~SelectedBitmap()
-    {
-        if (!dc)
-            return;
-        if (previous)
-            SelectObject(dc, previous);
-        DeleteDC(dc);
-    }
-    SelectedBitmap(const SelectedBitmap&) = delete;
-    SelectedBitmap& operator=(const SelectedBitmap&) = delete;
-    bool ok() const { return dc && previous; }
-
-    HDC dc;
-
-private:
-    HGDIOBJ previous = nullptr;
-};
 
 } // namespace
 
@@ -69,7 +44,34 @@ void PaintGradientRun(HDC surface, int y0, int n, COLORREF start, COLORREF end)
     }
 }
 
-CColorMap::~CColorMap() { Release(image); }
+CColorMap::~CColorMap() { ReleaseImage(); }
+
+HDC CColorMap::ImageDC(HDC target)
+{
+    if (imageDC || !image)
+        return imageDC;
+    imageDC = CreateCompatibleDC(target);
+    if (!imageDC)
+        return nullptr;
+    firstBitmap = SelectObject(imageDC, image);
+    if (!firstBitmap) {
+        DeleteDC(imageDC);
+        imageDC = nullptr;
+    }
+    return imageDC;
+}
+
+void CColorMap::ReleaseImage()
+{
+    // The image leaves its DC first: a bitmap that a DC holds cannot be deleted.
+    if (imageDC) {
+        SelectObject(imageDC, firstBitmap);
+        DeleteDC(imageDC);
+        imageDC = nullptr;
+        firstBitmap = nullptr;
+    }
+    Release(image);
+}
 
 CGlassRect::CGlassRect(COLORREF color1, COLORREF color2, COLORREF color3, COLORREF color4, COLORREF border)
     : Color1(color1), Color4(color4), Color2(color2), Color3(color3), Border(border)
@@ -112,9 +114,9 @@ void CGlassRect::BuildImage(HDC hdc, int height)
 
 void CGlassRect::Draw(HDC hdc, const RECT& rect)
 {
-    const int height = rect.bottom - rect.top;
+    const int height = SaturatedSub(rect.bottom, rect.top);
     if (height != builtHeight) {
-        Release(image);
+        ReleaseImage();
         BuildImage(hdc, height);
     } else if (!image) {
         BuildImage(hdc, height);
@@ -123,11 +125,12 @@ void CGlassRect::Draw(HDC hdc, const RECT& rect)
     // would paint a mirrored strip.
     if (!image || rect.right < rect.left)
         return;
-    SelectedBitmap source(hdc, image);
-    if (!source.ok())
+    HDC source = ImageDC(hdc);
+    if (!source)
         return;
     // The column covers one pixel more than the rectangle, on the left.
-    StretchBlt(hdc, rect.left - 1, rect.top, rect.right - rect.left + 1, height, source.dc, 0, 0, 1, height, SRCCOPY);
+    StretchBlt(hdc, SaturatedSub(rect.left, 1), rect.top, SaturatedAdd(SaturatedSub(rect.right, rect.left), 1), height,
+               source, 0, 0, 1, height, SRCCOPY);
 }
 
 void CGlassRect::DrawRange(HDC hdc, const RECT& rect, int from, int to)
@@ -152,8 +155,8 @@ void CGlassRect::DrawTick(HDC hdc, int top, int x)
     MoveToEx(hdc, x, top, nullptr);
     LineTo(hdc, x, top + builtHeight);
     SelectObject(hdc, BorderPen());
-    MoveToEx(hdc, x + 1, top, nullptr);
-    LineTo(hdc, x + 1, top + builtHeight);
+    MoveToEx(hdc, SaturatedAdd(x, 1), top, nullptr);
+    LineTo(hdc, SaturatedAdd(x, 1), SaturatedAdd(top, builtHeight));
     // The caller's pen goes back, so the fill's pens can be released while the DC lives on.
     if (previous)
         SelectObject(hdc, previous);
@@ -161,7 +164,7 @@ void CGlassRect::DrawTick(HDC hdc, int top, int x)
 
 void CGlassRect::ReleaseCache()
 {
-    Release(image);
+    ReleaseImage();
     Release(tickPen);
     Release(borderPen);
 }
@@ -264,7 +267,7 @@ void CGlassRoundRect::BuildImage(HDC hdc, int height)
 bool CGlassRoundRect::Prepare(HDC hdc, int height)
 {
     if (height != builtHeight) {
-        Release(image);
+        ReleaseImage();
         ReleaseMask();
         BuildImage(hdc, height);
     } else if (!image) {
@@ -275,13 +278,18 @@ bool CGlassRoundRect::Prepare(HDC hdc, int height)
 
 void CGlassRoundRect::DrawRange(HDC hdc, const RECT& rect, int from, int to)
 {
-    const int w = rect.right - rect.left;
-    const int h = rect.bottom - rect.top;
-    if (!Prepare(hdc, h))
+    const int w = SaturatedSub(rect.right, rect.left);
+    const int h = SaturatedSub(rect.bottom, rect.top);
+    // An empty rectangle holds no pixel of the bar.
+    if (w <= 0 || h <= 0 || !Prepare(hdc, h))
         return;
-    SelectedBitmap source(hdc, image);
-    if (!source.ok())
-        return;
+    if (HDC source = ImageDC(hdc))
+        DrawRangeFrom(hdc, source, rect, w, h, from, to);
+    ReleaseIfLarge();
+}
+
+void CGlassRoundRect::DrawRangeFrom(HDC hdc, HDC source, const RECT& rect, int w, int h, int from, int to)
+{
     const int d = cornerDiameter;
     const int r = d / 2;
     const int f = w - r;
@@ -290,32 +298,40 @@ void CGlassRoundRect::DrawRange(HDC hdc, const RECT& rect, int from, int to)
     // The left cap always starts at the bar's left edge and is at least r columns wide.
     if (from < r) {
         const int columns = std::min(std::max(to, r), capWidth);
-        MaskBlt(hdc, left, top, columns, h, source.dc, 0, 0, mask, 0, 0, kMaskedCopy);
+        MaskBlt(hdc, left, top, columns, h, source, 0, 0, mask, 0, 0, kMaskedCopy);
     }
     if (to > f) {
         if (from <= f) {
-            MaskBlt(hdc, left + f - 1, top, to - f, h, source.dc, r + 1, 0, mask, r + 1, 0, kMaskedCopy);
+            MaskBlt(hdc, left + f - 1, top, to - f, h, source, r + 1, 0, mask, r + 1, 0, kMaskedCopy);
         } else {
             // A range starting inside the right cap reaches the bar's end.
             const int column = d + 1 - (w - from);
-            MaskBlt(hdc, left + from - 1, top, w - from, h, source.dc, column, 0, mask, column, 0, kMaskedCopy);
+            MaskBlt(hdc, left + from - 1, top, w - from, h, source, column, 0, mask, column, 0, kMaskedCopy);
         }
     }
     // The middle goes last and overwrites the first column of a right cap.
     if (from < to && from < f && to > r) {
         const int x0 = std::max(from, r);
         const int x1 = std::min(to, f);
-        StretchBlt(hdc, left + x0, top, x1 - x0, h, source.dc, r, 0, 1, h, SRCCOPY);
+        StretchBlt(hdc, left + x0, top, x1 - x0, h, source, r, 0, 1, h, SRCCOPY);
     }
 }
 
 void CGlassRoundRect::Draw(HDC hdc, const RECT& rect)
 {
-    const int h = rect.bottom - rect.top;
+    const int h = SaturatedSub(rect.bottom, rect.top);
     if (!Prepare(hdc, h))
         return;
-    SelectedBitmap source(hdc, image);
-    if (!source.ok())
-        return;
-    MaskBlt(hdc, rect.left, rect.top, capWidth, h, source.dc, 0, 0, mask, 0, 0, kMaskedCopy);
+    if (HDC source = ImageDC(hdc))
+        MaskBlt(hdc, rect.left, rect.top, capWidth, h, source, 0, 0, mask, 0, 0, kMaskedCopy);
+    ReleaseIfLarge();
+}
+
+void CGlassRoundRect::ReleaseIfLarge()
+{
+    // The cap is as wide as the bar is tall: a bar far taller than any screen would keep a
+    // square picture and its mask per palette. Such a cache is built again for each draw.
+    constexpr long long kMaxKeptPixels = 1024 * 1024;
+    if (static_cast<long long>(capWidth) * builtHeight > kMaxKeptPixels)
+        ReleaseCache();
 }

@@ -26,7 +26,17 @@ public:
     virtual void DrawTick(HDC hdc, int top, int x) = 0;
 
 protected:
+    // A memory DC holding the image, made on the first draw after a build, so that a draw of
+    // the cached bar makes no DC of its own; null when there is none.
+    HDC ImageDC(HDC target);
+    // Drops the image and its DC.
+    void ReleaseImage();
+
     HBITMAP image = nullptr; // the built image, owned; null before a build or after a release
+    HDC imageDC = nullptr;   // owned; holds image selected while both exist
+
+private:
+    HGDIOBJ firstBitmap = nullptr; // what imageDC held before the image
 };
 
 // The flat-ended fill: its image is a column 1 pixel wide, stretched over the bar.
@@ -76,6 +86,9 @@ protected:
     // Rebuilds for height when it differs from the built one, or when there is no image.
     bool Prepare(HDC hdc, int height);
     void ReleaseMask();
+    void DrawRangeFrom(HDC hdc, HDC source, const RECT& rect, int w, int h, int from, int to);
+    // Drops a cache too large to keep between draws.
+    void ReleaseIfLarge();
 
     int capWidth = 0;        // corner diameter + 1: width of the cap image and of the mask
     int highlightHeight = 0; // height / 2 - 1

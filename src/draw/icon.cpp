@@ -1,6 +1,7 @@
 #include "draw/icon.h"
 
 #include "platform/crt/wide.h"
+#include "platform/gdi/rect.h"
 #include "platform/shell/file_info.h"
 #include "platform/shell/image_loading.h"
 #include "platform/shell/shell_folders.h"
@@ -24,7 +25,7 @@ void CNewIcon::Draw(HDC dc, int x, int y)
 {
     if (!image)
         return;
-    const RECT box{x, y, x + width, y + height};
+    const RECT box{x, y, SaturatedAdd(x, width), SaturatedAdd(y, height)};
     image->Draw(dc, &box, nullptr);
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/gdi/rect.h"
 #include "platform/wintypes.h"
 
 struct PtrArray;
@@ -25,7 +26,7 @@ struct IndicatorConfig {
     LONG bottom = 0;
 
     RECT GetRect() const { return RECT{left, top, right, bottom}; }
-    LONG Width() const { return right - left; }
+    LONG Width() const { return SaturatedSub(right, left); }
     void SetFlags(DWORD bits) { flags |= bits; }
     void ClearFlags(DWORD bits) { flags &= ~bits; }
     // Thresholds are taken as they come; the painting copes with any order.

@@ -116,8 +116,9 @@ bool CStoreMemory::Update()
 CStorageCard::CStorageCard(LONG left, LONG top, LONG right, LONG bottom, const WCHAR* path)
     : CIndicator(left, top, right, bottom)
 {
-    // A path beyond the buffer is cut at its limit.
-    if (path)
+    // A path that the buffer cannot hold whole is refused, not cut: a cut path could name
+    // another folder. The card then measures nothing, as a missing card does.
+    if (path && wcslen(path) < kCardPathSize)
         StringCchCopyW(cardPath, kCardPathSize, path);
     CStorageCard::Update();
 }

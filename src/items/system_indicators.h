@@ -55,7 +55,7 @@ public:
     bool Update() override;
 };
 
-// The card path buffer, terminator included; a longer path is cut.
+// The card path buffer, terminator included; a longer path is refused (the card measures nothing).
 inline constexpr std::size_t kCardPathSize = 200;
 
 class CStorageCard : public CIndicator {

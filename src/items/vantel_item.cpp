@@ -1,5 +1,8 @@
 #include "items/vantel_item.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <new>
 
 #include "items/brightness_today.h"
@@ -70,6 +73,22 @@ RECT CVantelItem::GetIndicatorRect() const { return style ? Offset(style->indica
 RECT CVantelItem::GetTextRect() const { return style ? Offset(style->textRect) : RECT{0, 0, 0, 0}; }
 RECT CVantelItem::GetLabelRect() const { return style ? Offset(style->labelRect) : RECT{0, 0, 0, 0}; }
 RECT CVantelItem::GetBounds() const { return style ? Offset(style->GetBounds()) : RECT{0, 0, 0, 0}; }
+
+RECT CVantelItem::GetPaintBounds() const
+{
+    RECT bounds = GetBounds();
+    if (kind != ITEM_BRIGHTNESS || !style || !style->GetIndicatorVisible())
+        return bounds;
+    const RECT bar = GetIndicatorRect();
+    if (IsRectEmpty(&bar))
+        return bounds;
+    // The knob's half width, as the slider draws it; kept within LONG at the ends.
+    const LONGLONG half = (static_cast<LONGLONG>(bar.bottom) - bar.top) / 2;
+    const RECT knobs{static_cast<LONG>(std::max<LONGLONG>(INT32_MIN, bar.left - half)), bar.top,
+                     static_cast<LONG>(std::min<LONGLONG>(INT32_MAX, bar.right + half)), bar.bottom};
+    UnionRect(&bounds, &bounds, &knobs);
+    return bounds;
+}
 
 void CVantelItem::Draw(HDC dc)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/wintypes.h"
+#include "skin/skin_keys.h"
 
 class CIndicator;
 class CVantelSkin;
@@ -11,13 +12,13 @@ class IBrightness;
 class ItemStyle;
 
 // Item kinds, in the order the main window makes them: battery, program memory, store memory,
-// brightness slider, storage card, storage.
-inline constexpr int ITEM_BATTERY = 0;
-inline constexpr int ITEM_MEMORY = 1;
-inline constexpr int ITEM_STORE = 2;
-inline constexpr int ITEM_BRIGHTNESS = 3;
-inline constexpr int ITEM_CARD = 4;
-inline constexpr int ITEM_STORAGE = 5;
+// brightness slider, storage card, storage; the skin file's sections are named by them.
+inline constexpr int ITEM_BATTERY = skinformat::kBatteryItem;
+inline constexpr int ITEM_MEMORY = skinformat::kMemoryItem;
+inline constexpr int ITEM_STORE = skinformat::kStoreItem;
+inline constexpr int ITEM_BRIGHTNESS = skinformat::kBrightnessItem;
+inline constexpr int ITEM_CARD = skinformat::kCardItem;
+inline constexpr int ITEM_STORAGE = skinformat::kStorageItem;
 
 struct ItemDescriptor {
     LONG kind = ITEM_BATTERY;
@@ -52,6 +53,11 @@ public:
     RECT GetTextRect() const;
     RECT GetLabelRect() const;
     RECT GetBounds() const;
+    // Where Draw can put pixels: the bounds and, for the brightness slider with its bar shown,
+    // half the knob (as wide as the bar is tall) beyond each end of the bar, where the knob sits
+    // at the ends of the range. A picture that must show the whole item (a sheet cell, a
+    // gallery tile) leaves room for this; the editor's own layout uses GetBounds.
+    RECT GetPaintBounds() const;
 
     // Icon, bar (re-reading the device value), value text and label. Leaves the DC's background
     // mode transparent and its text colour as last set; the caller's pen and brush stay.

@@ -16,7 +16,8 @@ extern UINT nextSkinCommandId;
 // Restarts the identifiers at 2000 and scans the folder into the menu and the catalogue.
 void BuildSkinMenu(HMENU menu, const WCHAR* folder, PtrArray* catalogue);
 // Lists one folder; a folder that cannot be searched, or whose search pattern does not fit the
-// 260-unit buffer, adds nothing.
+// 260-unit buffer, adds nothing. A folder already on the current path of the scan (the same
+// folder reached again through a link) is not entered again, nor listed as a subfolder.
 void ScanSkinFolder(HMENU menu, const WCHAR* folder, PtrArray* catalogue);
 // One search result: a subfolder becomes a nested popup, a skin file an entry and a menu item.
 void AddSkinEntry(HMENU menu, const WCHAR* folder, const WIN32_FIND_DATAW* found, PtrArray* catalogue);

@@ -23,6 +23,7 @@ ItemStyle::~ItemStyle()
 {
     FreeText(iconFile);
     FreeText(label);
+    FreeText(pendingIconPath);
     delete icon;
     ReleaseZones(zones);
 }
@@ -33,27 +34,48 @@ void ItemStyle::SetLabel(const WCHAR* text)
     label = DupText(text);
 }
 
+void ItemStyle::DropIcon()
+{
+    delete icon;
+    icon = nullptr;
+    FreeText(pendingIconPath);
+    pendingIconPath = nullptr;
+    iconPending = false;
+}
+
 void ItemStyle::SetIconFile(const WCHAR* name)
 {
     FreeText(iconFile);
-    delete icon;
-    icon = nullptr;
+    DropIcon();
     iconFile = DupText(name);
 }
 
 void ItemStyle::LoadIcon(const WCHAR* skinFolder)
 {
-    delete icon;
-    icon = nullptr;
+    DropIcon();
+    // The picture is decoded when it is first needed (drawn, measured): a skin that is only
+    // read and written back never decodes its icons.
     if (!iconFile) {
-        icon = CreateIconForFile(nullptr);
+        iconPending = true;
         return;
     }
     WCHAR path[MAX_PATH];
     // A path that would be cut names another file: load nothing rather than the wrong picture.
     if (swprintf(path, MAX_PATH, u"%s%s", skinFolder ? skinFolder : u"", iconFile) < 0)
         return;
-    icon = CreateIconForFile(path);
+    pendingIconPath = DupText(path);
+    iconPending = pendingIconPath != nullptr;
+}
+
+IIcon* ItemStyle::GetIcon() const
+{
+    if (iconPending) {
+        iconPending = false;
+        icon = CreateIconForFile(pendingIconPath);
+        FreeText(pendingIconPath);
+        pendingIconPath = nullptr;
+    }
+    return icon;
 }
 
 void ItemStyle::SetIconPos(int x, int y)
@@ -73,17 +95,17 @@ void ItemStyle::GetIconPos(int* x, int* y) const
 RECT ItemStyle::GetIconRect() const
 {
     RECT r{iconX, iconY, iconX, iconY};
-    if (icon) {
-        r.right = iconX + icon->width;
-        r.bottom = iconY + icon->height;
+    if (IIcon* picture = GetIcon()) {
+        r.right = SaturatedAdd(iconX, picture->width);
+        r.bottom = SaturatedAdd(iconY, picture->height);
     }
     return r;
 }
 
 void ItemStyle::DrawIcon(HDC dc, int x, int y) const
 {
-    if (icon && iconVisible)
-        icon->Draw(dc, x + iconX, y + iconY);
+    if (IIcon* picture = iconVisible ? GetIcon() : nullptr)
+        picture->Draw(dc, SaturatedAdd(x, iconX), SaturatedAdd(y, iconY));
 }
 
 RECT ItemStyle::GetBounds() const

@@ -27,8 +27,9 @@ public:
     const WCHAR* GetIconFile() const { return iconFile; }
     // skinFolder ends in a backslash or is empty. A folder and name that do not fit the 260-unit
     // path buffer load no icon.
+    // The picture itself is decoded at the first GetIcon (or draw, or icon rectangle).
     void LoadIcon(const WCHAR* skinFolder);
-    IIcon* GetIcon() const { return icon; }
+    IIcon* GetIcon() const;
 
     void SetIconPos(int x, int y);
     void GetIconPos(int* x, int* y) const;
@@ -86,7 +87,11 @@ private:
     bool textVisible = true;
     bool labelVisible = false;
     WCHAR* label = nullptr;
-    IIcon* icon = nullptr;
+    void DropIcon();
+    mutable IIcon* icon = nullptr;
+    // Set by LoadIcon until the picture is decoded; the path is null for a style without a file.
+    mutable bool iconPending = false;
+    mutable WCHAR* pendingIconPath = nullptr;
     bool allZones = true;
     int redLimit = 10;
     int yellowLimit = 25;

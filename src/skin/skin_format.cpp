@@ -6,6 +6,7 @@
 #include "draw/glass.h"
 #include "platform/crt/wide.h"
 #include "skin/item_style.h"
+#include "skin/skin_keys.h"
 
 namespace {
 
@@ -31,44 +32,49 @@ void AddColor(IniNode* section, const WCHAR* key, COLORREF color)
     AddEntry(section, key, FormatColor(color, value, kColorTextSize));
 }
 
-const WCHAR* const kPaletteKeys[] = {u"Color1", u"Color2", u"Color3", u"Color4", u"Border"};
-const WCHAR* const kZonePrefixes[] = {u"Red", u"Yellow", u"Green", u"Gray"};
+using namespace skinformat;
+
+// Every key name comes from the format's table.
+const WCHAR* Name(ItemKey key) { return ItemKeyName(key); }
+
+// The zones' palettes: the first four prefixes; the fifth is the slider's.
+constexpr std::size_t kZoneCount = 4;
 
 } // namespace
 
 void ItemStyle::ReadSection(IniNode* section, const WCHAR* skinFolder)
 {
-    SetIconFile(IniNode::FindValue(section, u"IconFile"));
-    POINT pos = ParsePoint(IniNode::FindValue(section, u"IconPos"));
+    SetIconFile(IniNode::FindValue(section, Name(kIconFile)));
+    POINT pos = ParsePoint(IniNode::FindValue(section, Name(kIconPos)));
     iconX = pos.x;
     iconY = pos.y;
-    if (const WCHAR* states = IniNode::FindValue(section, u"IconStates")) {
+    if (const WCHAR* states = IniNode::FindValue(section, Name(kIconStates))) {
         int unused = 0;
         ParseTriple(states, &iconStates, &unused, &unused);
     }
     // A missing flag reads as 0, although a new style shows its bar and value text: the system
     // always writes every flag, so only hand-written files lack one.
-    indicatorVisible = ParseFlag(IniNode::FindValue(section, u"IndicatorVisible"));
-    indicatorRect = ParseRect(IniNode::FindValue(section, u"IndicatorRect"));
-    textVisible = ParseFlag(IniNode::FindValue(section, u"TextVisible"));
-    textBold = ParseFlag(IniNode::FindValue(section, u"TextBold"));
-    textRect = ParseRect(IniNode::FindValue(section, u"TextRect"));
-    labelVisible = ParseFlag(IniNode::FindValue(section, u"LabelVisible"));
-    labelBold = ParseFlag(IniNode::FindValue(section, u"LabelBold"));
-    labelRect = ParseRect(IniNode::FindValue(section, u"LabelRect"));
-    SetLabel(IniNode::FindValue(section, u"Label"));
+    indicatorVisible = ParseFlag(IniNode::FindValue(section, Name(kIndicatorVisible)));
+    indicatorRect = ParseRect(IniNode::FindValue(section, Name(kIndicatorRect)));
+    textVisible = ParseFlag(IniNode::FindValue(section, Name(kTextVisible)));
+    textBold = ParseFlag(IniNode::FindValue(section, Name(kTextBold)));
+    textRect = ParseRect(IniNode::FindValue(section, Name(kTextRect)));
+    labelVisible = ParseFlag(IniNode::FindValue(section, Name(kLabelVisible)));
+    labelBold = ParseFlag(IniNode::FindValue(section, Name(kLabelBold)));
+    labelRect = ParseRect(IniNode::FindValue(section, Name(kLabelRect)));
+    SetLabel(IniNode::FindValue(section, Name(kLabel)));
     LoadIcon(skinFolder);
     // The first number is the inverse of allZones; numbers the value lacks keep their fields.
-    if (const WCHAR* zonesText = IniNode::FindValue(section, u"IndicatorZones")) {
+    if (const WCHAR* zonesText = IniNode::FindValue(section, Name(kIndicatorZones))) {
         int mode = allZones ? 0 : 1;
         ParseTriple(zonesText, &mode, &redLimit, &yellowLimit);
         allZones = mode == 0;
     }
-    if (const WCHAR* color = IniNode::FindValue(section, u"TextColor")) {
+    if (const WCHAR* color = IniNode::FindValue(section, Name(kTextColor))) {
         textColor = ParseColor(color);
         textColorSet = true;
     }
-    if (const WCHAR* color = IniNode::FindValue(section, u"LabelColor")) {
+    if (const WCHAR* color = IniNode::FindValue(section, Name(kLabelColor))) {
         labelColor = ParseColor(color);
         labelColorSet = true;
     }
@@ -78,28 +84,28 @@ void ItemStyle::WriteSection(IniNode* section) const
 {
     WCHAR value[kValueSize];
     if (iconFile)
-        AddEntry(section, u"IconFile", iconFile);
+        AddEntry(section, Name(kIconFile), iconFile);
     swprintf(value, kValueSize, u"%d,%d", iconX, iconY);
-    AddEntry(section, u"IconPos", value);
+    AddEntry(section, Name(kIconPos), value);
     swprintf(value, kValueSize, u"%d", iconStates);
-    AddEntry(section, u"IconStates", value);
-    AddFlag(section, u"IndicatorVisible", indicatorVisible);
-    AddRect(section, u"IndicatorRect", indicatorRect);
+    AddEntry(section, Name(kIconStates), value);
+    AddFlag(section, Name(kIndicatorVisible), indicatorVisible);
+    AddRect(section, Name(kIndicatorRect), indicatorRect);
     swprintf(value, kValueSize, u"%d,%d,%d", allZones ? 0 : 1, redLimit, yellowLimit);
-    AddEntry(section, u"IndicatorZones", value);
-    AddFlag(section, u"TextVisible", textVisible);
-    AddRect(section, u"TextRect", textRect);
-    AddFlag(section, u"LabelVisible", labelVisible);
-    AddRect(section, u"LabelRect", labelRect);
+    AddEntry(section, Name(kIndicatorZones), value);
+    AddFlag(section, Name(kTextVisible), textVisible);
+    AddRect(section, Name(kTextRect), textRect);
+    AddFlag(section, Name(kLabelVisible), labelVisible);
+    AddRect(section, Name(kLabelRect), labelRect);
     if (label)
-        AddEntry(section, u"Label", label);
-    AddFlag(section, u"LabelBold", labelBold);
-    AddFlag(section, u"TextBold", textBold);
+        AddEntry(section, Name(kLabel), label);
+    AddFlag(section, Name(kLabelBold), labelBold);
+    AddFlag(section, Name(kTextBold), textBold);
     // Colours taken from the shared "Status" and "Label" are not repeated per item.
     if (textColorSet)
-        AddColor(section, u"TextColor", textColor);
+        AddColor(section, Name(kTextColor), textColor);
     if (labelColorSet)
-        AddColor(section, u"LabelColor", labelColor);
+        AddColor(section, Name(kLabelColor), labelColor);
 }
 
 void ItemStyle::ApplySharedColors(IniNode* indicators)
@@ -109,16 +115,16 @@ void ItemStyle::ApplySharedColors(IniNode* indicators)
     PtrArray* list = NewPtrArray(10);
     if (!list)
         return;
-    for (const WCHAR* prefix : kZonePrefixes) {
-        CColorMap* palette = ReadPalette(indicators, prefix);
+    for (std::size_t zone = 0; zone < kZoneCount; ++zone) {
+        CColorMap* palette = ReadPalette(indicators, kPalettePrefixes[zone]);
         if (palette && list->Push(palette) != 0)
             delete palette;
     }
     SetZones(list);
     if (!textColorSet)
-        textColor = ParseColor(indicators->FindValue(u"Status"));
+        textColor = ParseColor(indicators->FindValue(IndicatorKeyName(kSharedStatus)));
     if (!labelColorSet)
-        labelColor = ParseColor(indicators->FindValue(u"Label"));
+        labelColor = ParseColor(indicators->FindValue(IndicatorKeyName(kSharedLabel)));
 }
 
 CGlassRoundRect* ItemStyle::ReadPalette(IniNode* section, const WCHAR* prefix)
@@ -126,7 +132,7 @@ CGlassRoundRect* ItemStyle::ReadPalette(IniNode* section, const WCHAR* prefix)
     COLORREF colors[5];
     for (int i = 0; i < 5; ++i) {
         WCHAR key[kKeySize];
-        swprintf(key, kKeySize, u"%s%s", prefix, kPaletteKeys[i]);
+        swprintf(key, kKeySize, u"%s%s", prefix, kPaletteParts[i]);
         colors[i] = ParseColor(IniNode::FindValue(section, key));
     }
     return new CGlassRoundRect(colors[0], colors[1], colors[2], colors[3], colors[4]);
@@ -144,7 +150,7 @@ void WritePalette(const WCHAR* prefix, const CGlassRect* palette, IniNode* secti
         colors[4] = &palette->Border;
     }
     for (int i = 0; i < 5; ++i)
-        WriteColorKey(prefix, kPaletteKeys[i], section, *colors[i]);
+        WriteColorKey(prefix, kPaletteParts[i], section, *colors[i]);
 }
 
 void WriteColorKey(const WCHAR* prefix, const WCHAR* key, IniNode* section, COLORREF color)

@@ -8,6 +8,9 @@
 #include "draw/glass.h"
 #include "platform/crt/wide.h"
 #include "skin/item_style.h"
+#include "skin/skin_keys.h"
+
+using namespace skinformat;
 
 namespace {
 
@@ -48,7 +51,7 @@ void GiveSliderPalette(ItemStyle* style, IniNode* indicators)
     PtrArray* list = NewPtrArray(10);
     if (!list)
         return;
-    CColorMap* palette = ItemStyle::ReadPalette(indicators, u"BrightReg");
+    CColorMap* palette = ItemStyle::ReadPalette(indicators, skinformat::kPalettePrefixes[4]);
     if (list->Push(palette) != 0)
         delete palette;
     style->SetZones(list);
@@ -110,30 +113,32 @@ CVantelSkin* LoadSkin(const WCHAR* path)
     std::unique_ptr<IniNode> root(ReadIniFile(path)); // throws for an unopenable file
     auto skin = std::make_unique<CVantelSkin>();
 
-    if (IniNode* general = IniNode::FindSection(root.get(), u"general")) {
-        skin->SetVendor(general->FindValue(u"vendor"));
-        skin->SetSkinName(general->FindValue(u"name"));
-        skin->SetVendorUrl(general->FindValue(u"urlvendor"));
-        skin->margin = ParseRect(general->FindValue(u"margin"));
+    if (IniNode* general = IniNode::FindSection(root.get(), GeneralSectionName())) {
+        skin->SetVendor(general->FindValue(GeneralKeyName(kVendor)));
+        skin->SetSkinName(general->FindValue(GeneralKeyName(kName)));
+        skin->SetVendorUrl(general->FindValue(GeneralKeyName(kUrlVendor)));
+        skin->margin = ParseRect(general->FindValue(GeneralKeyName(kMargin)));
     }
 
     // A file without "indicators" reads as if the section were there and empty: black shared
     // colours and black palettes, the same after a save and a reload.
-    IniNode emptyIndicators(u"indicators", true);
-    IniNode* indicators = IniNode::FindSection(root.get(), u"indicators");
+    IniNode emptyIndicators(IndicatorsSectionName(), true);
+    IniNode* indicators = IniNode::FindSection(root.get(), IndicatorsSectionName());
     if (!indicators)
         indicators = &emptyIndicators;
-    skin->sharedStatusColor = ParseColor(indicators->FindValue(u"Status"));
-    skin->sharedLabelColor = ParseColor(indicators->FindValue(u"Label"));
+    skin->sharedStatusColor = ParseColor(indicators->FindValue(IndicatorKeyName(kSharedStatus)));
+    skin->sharedLabelColor = ParseColor(indicators->FindValue(IndicatorKeyName(kSharedLabel)));
 
     struct Indicator {
         const WCHAR* section;
         void (CVantelSkin::*set)(ItemStyle*);
     };
-    static const Indicator kIndicators[] = {
-        {u"battery", &CVantelSkin::SetBatteryStyle}, {u"memory", &CVantelSkin::SetMemoryStyle},
-        {u"store", &CVantelSkin::SetStoreStyle},     {u"storage", &CVantelSkin::SetStorageStyle},
-        {u"card", &CVantelSkin::SetCardStyle},
+    const Indicator kIndicators[] = {
+        {ItemSectionName(kBatteryItem), &CVantelSkin::SetBatteryStyle},
+        {ItemSectionName(kMemoryItem), &CVantelSkin::SetMemoryStyle},
+        {ItemSectionName(kStoreItem), &CVantelSkin::SetStoreStyle},
+        {ItemSectionName(kStorageItem), &CVantelSkin::SetStorageStyle},
+        {ItemSectionName(kCardItem), &CVantelSkin::SetCardStyle},
     };
     for (const Indicator& item : kIndicators) {
         ItemStyle* style;
@@ -148,7 +153,7 @@ CVantelSkin* LoadSkin(const WCHAR* path)
     }
 
     ItemStyle* slider;
-    if (IniNode* section = IniNode::FindSection(root.get(), u"brightness")) {
+    if (IniNode* section = IniNode::FindSection(root.get(), ItemSectionName(kBrightnessItem))) {
         slider = new ItemStyle;
         slider->ReadSection(section, folder);
     } else {
@@ -166,27 +171,26 @@ int SaveSkin(const WCHAR* path, CVantelSkin* skin)
         return 0;
     IniNode root(u"Root", true);
 
-    auto* general = new IniNode(u"general", true);
+    auto* general = new IniNode(GeneralSectionName(), true);
     if (skin->GetSkinName())
-        general->AddChild(new IniNode(u"name", skin->GetSkinName()));
+        general->AddChild(new IniNode(GeneralKeyName(kName), skin->GetSkinName()));
     if (skin->GetVendor())
-        general->AddChild(new IniNode(u"vendor", skin->GetVendor()));
+        general->AddChild(new IniNode(GeneralKeyName(kVendor), skin->GetVendor()));
     if (skin->GetVendorUrl())
-        general->AddChild(new IniNode(u"urlvendor", skin->GetVendorUrl()));
+        general->AddChild(new IniNode(GeneralKeyName(kUrlVendor), skin->GetVendorUrl()));
     WCHAR margin[64];
     const RECT& m = skin->margin;
     swprintf(margin, 64, u"%d,%d,%d,%d", m.left, m.top, m.right, m.bottom);
-    general->AddChild(new IniNode(u"margin", margin));
+    general->AddChild(new IniNode(GeneralKeyName(kMargin), margin));
     root.AddChild(general);
 
-    auto* indicators = new IniNode(u"indicators", true);
-    indicators->AddChild(new IniNode(u"type", u"glassrect"));
-    WriteColorKey(u"", u"Label", indicators, skin->sharedLabelColor);
-    WriteColorKey(u"", u"Status", indicators, skin->sharedStatusColor);
+    auto* indicators = new IniNode(IndicatorsSectionName(), true);
+    indicators->AddChild(new IniNode(IndicatorKeyName(kType), u"glassrect"));
+    WriteColorKey(u"", IndicatorKeyName(kSharedLabel), indicators, skin->sharedLabelColor);
+    WriteColorKey(u"", IndicatorKeyName(kSharedStatus), indicators, skin->sharedStatusColor);
     // Only the battery's zone palettes are written; on reading every indicator takes them.
-    static const WCHAR* const kZonePrefixes[] = {u"Red", u"Yellow", u"Green", u"Gray"};
     for (int i = 0; i < 4; ++i)
-        WritePalette(kZonePrefixes[i], PaletteAt(skin->GetBatteryStyle(), i), indicators);
+        WritePalette(kPalettePrefixes[i], PaletteAt(skin->GetBatteryStyle(), i), indicators);
     root.AddChild(indicators);
 
     struct Item {
@@ -194,9 +198,12 @@ int SaveSkin(const WCHAR* path, CVantelSkin* skin)
         ItemStyle* style;
     };
     const Item items[] = {
-        {u"battery", skin->GetBatteryStyle()}, {u"memory", skin->GetMemoryStyle()},
-        {u"store", skin->GetStoreStyle()},     {u"card", skin->GetCardStyle()},
-        {u"storage", skin->GetStorageStyle()}, {u"brightness", skin->GetBrightnessStyle()},
+        {ItemSectionName(kBatteryItem), skin->GetBatteryStyle()},
+        {ItemSectionName(kMemoryItem), skin->GetMemoryStyle()},
+        {ItemSectionName(kStoreItem), skin->GetStoreStyle()},
+        {ItemSectionName(kCardItem), skin->GetCardStyle()},
+        {ItemSectionName(kStorageItem), skin->GetStorageStyle()},
+        {ItemSectionName(kBrightnessItem), skin->GetBrightnessStyle()},
     };
     ItemStyle fallback; // written for a style the document lacks, so the file stays complete
     for (const Item& item : items) {
@@ -205,6 +212,19 @@ int SaveSkin(const WCHAR* path, CVantelSkin* skin)
         root.AddChild(section);
     }
 
-    WritePalette(u"BrightReg", PaletteAt(skin->GetBrightnessStyle(), 0), indicators);
+    WritePalette(kPalettePrefixes[4], PaletteAt(skin->GetBrightnessStyle(), 0), indicators);
     return WriteIniFile(&root, path);
+}
+
+bool HoldsSkinSections(const WCHAR* path)
+{
+    try {
+        std::unique_ptr<IniNode> root(ReadIniFile(path));
+        for (const skinformat::Section& section : skinformat::Sections()) {
+            if (IniNode::FindSection(root.get(), section.name))
+                return true;
+        }
+    } catch (const WCHAR*) {
+    }
+    return false;
 }

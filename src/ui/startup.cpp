@@ -8,17 +8,7 @@
 #include "platform/crt/wide.h"
 #include "platform/user/message_box.h"
 #include "resources/resources.h"
-#include "ui/dialog.h"
-
-namespace {
-
-// The main window until the editor's own dialog class takes template 158.
-class CPlainDialog : public CModalDialog<CPlainDialog> {
-public:
-    using CModalDialog::CModalDialog;
-};
-
-} // namespace
+#include "ui/garbwise_dialog.h"
 
 HWND FindRunningEditor() { return FindWindowW(u"Dialog", u"Vantel Garbwise"); }
 
@@ -39,7 +29,7 @@ bool RunEditor(CResFactory* factory)
         return false;
     }
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    auto* dialog = new CPlainDialog(factory, resources::kMainDialog, resources::kOkCancelBar);
+    auto* dialog = new CGarbwiseDialog(factory, resources::kMainDialog, resources::kOkCancelBar);
     dialog->DoModal(nullptr);
     delete dialog;
     CoUninitialize();

@@ -57,12 +57,14 @@ TEST_F(Startup, ModuleFolderAndPaths)
         const WCHAR* path;
         const char16_t* folder;
     };
+    // clang-format off
     const Case cases[] = {
         {u"\\skins\\blue\\blue.skin.ini", u"\\skins\\blue\\"},
         {u"\\skins\\", u"\\skins\\"},
         {u"blue.skin.ini", u""},
         {nullptr, u""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         GetPathFolder(path, c.path);
         EXPECT_EQ(std::u16string(path), c.folder);

@@ -120,35 +120,23 @@ struct ProbeCase {
 
 TEST_F(BacklightTest, RegistryProbing)
 {
+    // clang-format off
     const ProbeCase cases[] = {
-        {"first name of each list wins",
-         "\"BatteryBrigthness\"=dword:2\r\n\"BacklightLuminanceLevel\"=dword:3\r\n\"BrightNess\"=dword:4\r\n"
-         "\"ACBrigthness\"=dword:5\r\n\"ACBacklightLuminanceLevel\"=dword:6\r\n",
-         u"BrightNess", u"ACBacklightLuminanceLevel", 20, 4, 6},
-        {"second name before the third",
-         "\"BatteryBrigthness\"=dword:2\r\n\"BacklightLuminanceLevel\"=dword:3\r\n"
-         "\"ACBrigthness\"=dword:5\r\n\"ACBacklightLuminanceLevel\"=dword:6\r\n",
-         u"BacklightLuminanceLevel", u"ACBacklightLuminanceLevel", 20, 3, 6},
-        {"names compare without regard to case", "\"brightness\"=dword:1\r\n\"ACBRIGHTNESS\"=dword:2\r\n",
-         u"BrightNess", u"ACBrightNess", 20, 1, 2},
-        {"luminance names", "\"BacklightLuminanceLevel\"=dword:3\r\n\"ACBacklightLuminanceLevel\"=dword:9\r\n",
-         u"BacklightLuminanceLevel", u"ACBacklightLuminanceLevel", 20, 3, 9},
+        {"first name of each list wins", "\"BatteryBrigthness\"=dword:2\r\n\"BacklightLuminanceLevel\"=dword:3\r\n\"BrightNess\"=dword:4\r\n" "\"ACBrigthness\"=dword:5\r\n\"ACBacklightLuminanceLevel\"=dword:6\r\n", u"BrightNess", u"ACBacklightLuminanceLevel", 20, 4, 6},
+        {"second name before the third", "\"BatteryBrigthness\"=dword:2\r\n\"BacklightLuminanceLevel\"=dword:3\r\n" "\"ACBrigthness\"=dword:5\r\n\"ACBacklightLuminanceLevel\"=dword:6\r\n", u"BacklightLuminanceLevel", u"ACBacklightLuminanceLevel", 20, 3, 6},
+        {"names compare without regard to case", "\"brightness\"=dword:1\r\n\"ACBRIGHTNESS\"=dword:2\r\n", u"BrightNess", u"ACBrightNess", 20, 1, 2},
+        {"luminance names", "\"BacklightLuminanceLevel\"=dword:3\r\n\"ACBacklightLuminanceLevel\"=dword:9\r\n", u"BacklightLuminanceLevel", u"ACBacklightLuminanceLevel", 20, 3, 9},
         {"battery name only", "\"BatteryBrigthness\"=dword:8\r\n", u"BatteryBrigthness", nullptr, 20, 8, -1},
-        {"no AC name reads the default value", "\"BatteryBrigthness\"=dword:8\r\n@=dword:6\r\n", u"BatteryBrigthness",
-         nullptr, 20, 8, 6},
+        {"no AC name reads the default value", "\"BatteryBrigthness\"=dword:8\r\n@=dword:6\r\n", u"BatteryBrigthness", nullptr, 20, 8, 6},
         {"AC misspelt name", "\"ACBrigthness\"=dword:0000000c\r\n", nullptr, u"ACBrigthness", 20, -1, 12},
         {"MAXBrightness without a scale", "\"MAXBrightness\"=dword:a\r\n", nullptr, nullptr, 10, -1, -1},
-        {"scale before MAXBrightness", "\"MAXBrightness\"=dword:a\r\n\"MAXBrightnessScale\"=dword:5\r\n", nullptr,
-         nullptr, 5, -1, -1},
+        {"scale before MAXBrightness", "\"MAXBrightness\"=dword:a\r\n\"MAXBrightnessScale\"=dword:5\r\n", nullptr, nullptr, 5, -1, -1},
         {"a zero maximum is taken", "\"MAXBrightness\"=dword:0\r\n", nullptr, nullptr, 0, -1, -1},
-        {"longer than 4 bytes counts as absent",
-         "\"BrightNess\"=\"bright\"\r\n\"BacklightLuminanceLevel\"=hex:01,02,03,04,05\r\n"
-         "\"BatteryBrigthness\"=dword:2\r\n\"MAXBrightnessScale\"=\"twelve\"\r\n\"MAXBrightness\"=dword:c\r\n",
-         u"BatteryBrigthness", nullptr, 12, 2, -1},
-        {"the stored type is not examined", "\"BrightNess\"=hex:10,01\r\n\"ACBrightNess\"=\"a\"\r\n", u"BrightNess",
-         u"ACBrightNess", 20, 0x0110, 0x61},
+        {"longer than 4 bytes counts as absent", "\"BrightNess\"=\"bright\"\r\n\"BacklightLuminanceLevel\"=hex:01,02,03,04,05\r\n" "\"BatteryBrigthness\"=dword:2\r\n\"MAXBrightnessScale\"=\"twelve\"\r\n\"MAXBrightness\"=dword:c\r\n", u"BatteryBrigthness", nullptr, 12, 2, -1},
+        {"the stored type is not examined", "\"BrightNess\"=hex:10,01\r\n\"ACBrightNess\"=\"a\"\r\n", u"BrightNess", u"ACBrightNess", 20, 0x0110, 0x61},
         {"an empty key", "", nullptr, nullptr, 20, -1, -1},
     };
+    // clang-format on
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.what);
         WriteRegistry(c.values);
@@ -205,8 +193,14 @@ TEST_F(BacklightTest, PowerSource)
     struct Case {
         BYTE line;
         bool onBattery;
+        // clang-format off
     } cases[] = {
-        {AC_LINE_OFFLINE, true}, {AC_LINE_ONLINE, false}, {AC_LINE_BACKUP_POWER, true}, {AC_LINE_UNKNOWN, true}};
+        {AC_LINE_OFFLINE, true},
+        {AC_LINE_ONLINE, false},
+        {AC_LINE_BACKUP_POWER, true},
+        {AC_LINE_UNKNOWN, true},
+    };
+    // clang-format on
     for (const Case& c : cases) {
         kernel::Device().SetAcLineStatus(c.line);
         EXPECT_EQ(IsOnBatteryPower(), c.onBattery) << int(c.line);

@@ -64,6 +64,7 @@ TEST(ReadIniFile, StateMachine)
         std::u16string text;
         const char* expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"nothing", u"", ""},
         {"inner space kept in the value", u"[general]\r\nname=My skin\r\n", "[general]{name=My skin}"},
@@ -81,6 +82,7 @@ TEST(ReadIniFile, StateMachine)
         {"text after ] reads as a body line", u"[a]k=v\r\n", "[a]{k=v}"},
         {"empty section name", u"[]\r\nk=v\r\n", "[]{k=v}"},
     };
+    // clang-format on
     ScratchDir dir;
     for (const Case& c : cases) {
         for (bool bom : {true, false}) {
@@ -136,6 +138,68 @@ TEST(ReadIniFile, TextFarBeyondEachBufferIsCut)
     std::u16string message = CaughtMessage(longPath);
     EXPECT_EQ(message.size(), 199u);
     EXPECT_EQ(message, (u"Invalid file: " + longPath).substr(0, 199));
+}
+
+// Reading takes time in proportion to the file: 16 MB of keys in one section (some 600,000)
+// took minutes while each growth of the section by 5 slots copied all of it.
+TEST(ReadIniFile, ManyKeysInOneSectionReadInLinearTime)
+{
+    ScratchDir dir;
+    std::u16string text = u"[battery]\r\n";
+    int keys = 0;
+    while (text.size() * 2 < kIniFileLimit - 64) {
+        const std::string line = "Key" + std::to_string(keys++) + "=1\r\n";
+        text.append(line.begin(), line.end());
+    }
+    const fs::path path = dir / "many.ini";
+    testsupport::WriteUtf16(path, text);
+    EXPECT_TRUE(testsupport::FinishesWithin(std::chrono::seconds(15), [&] {
+        const auto root = Read(path);
+        return root->ChildCount() == 1 && root->ChildAt(0)->ChildCount() == keys &&
+               U8(root->ChildAt(0)->ChildAt(keys - 1)->GetName()) == "Key" + std::to_string(keys - 1);
+    }));
+}
+
+// A file beyond 16 MB is refused before a byte of it is read; one of 16 MB is still read.
+TEST(ReadIniFile, FileBeyondTheSizeLimitIsRefusedWithItsReason)
+{
+    ScratchDir dir;
+    const std::u16string text = u"[general]\r\nname=Big\r\n";
+    for (const std::uintmax_t size : {std::uintmax_t{kIniFileLimit}, std::uintmax_t{kIniFileLimit} + 2}) {
+        const fs::path path = dir / "big.ini";
+        testsupport::WriteUtf16(path, text);
+        fs::resize_file(path, size); // the rest is zeros, stored sparsely
+        const std::u16string device = testsupport::ToDevicePath(path);
+        if (size <= kIniFileLimit) {
+            EXPECT_EQ(Dump(Read(path).get()), "[general]{name=Big}");
+        } else {
+            EXPECT_EQ(CaughtMessage(device),
+                      (u"File too large (over 16 MB, a skin is a few kilobytes): " + device).substr(0, 199));
+        }
+    }
+}
+
+// The reader makes each entry in one block with its texts; renaming and revaluing it, also to
+// its own text, and deleting it work as for any node (the sanitizer build checks every free).
+TEST(IniNode, EntriesFromTheReaderTakeNewTexts)
+{
+    ScratchDir dir;
+    auto root = ReadBytes(dir, testsupport::Utf16Bytes(u"[a]\r\nkey=value\r\nother=2\r\n"));
+    IniNode* section = root->ChildAt(0);
+    IniNode* entry = section->ChildAt(0);
+    entry->SetValue(entry->GetValue());
+    EXPECT_EQ(U8(entry->GetValue()), "value");
+    entry->SetName(entry->GetName());
+    entry->SetValue(u"new");
+    entry->SetName(u"renamed");
+    EXPECT_EQ(Dump(root.get()), "[a]{renamed=new}{other=2}");
+    entry->SetValue(u"again");
+    EXPECT_EQ(U8(section->FindValue(u"RENAMED")), "again");
+    std::unique_ptr<IniNode> made(IniNode::NewEntry(u"k", 1, u"abc", 2));
+    EXPECT_EQ(U8(made->GetName()), "k");
+    EXPECT_EQ(U8(made->GetValue()), "ab");
+    EXPECT_EQ(made->container, 0);
+    EXPECT_EQ(made->children, nullptr);
 }
 
 TEST(IniNode, LookupsIgnoreCaseAndSeeTheFirstMatch)
@@ -297,22 +361,28 @@ TEST_F(FailedSave, MissingFolderOrNoTreeAnswersZero)
     ExpectOldFileAlone();
 }
 
-TEST_F(FailedSave, ReadOnlyFolderOrFileKeepsTheOldFile)
+TEST_F(FailedSave, ReadOnlyFileKeepsItsContentForEveryUser)
 {
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    fs::permissions(target, fs::perms::owner_read);
-    // Root writes through permission bits; the simulated full disk covers that case above.
-    if (access(dir.path().c_str(), W_OK) == 0 || access(target.c_str(), W_OK) == 0) {
-        fs::permissions(dir.path(), fs::perms::owner_all);
-        GTEST_SKIP() << "running with rights that ignore read-only permissions";
-    }
     auto root = ExampleTree();
+    // A file without write permission bits carries the device's read-only attribute, which
+    // binds every user, root included.
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(WriteIniFile(root.get(), testsupport::ToDevicePath(target).c_str()), 0);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_READ_ONLY);
+    ExpectOldFileAlone();
+}
+
+TEST_F(FailedSave, ReadOnlyFolderKeepsTheOldFile)
+{
+    auto root = ExampleTree();
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    // Root writes into any folder whatever its bits.
+    if (access(dir.path().c_str(), W_OK) == 0) {
+        fs::permissions(dir.path(), fs::perms::owner_all);
+        GTEST_SKIP() << "running with rights that ignore a folder's permissions";
+    }
     EXPECT_EQ(WriteIniFile(root.get(), testsupport::ToDevicePath(target).c_str()), 0);
     fs::permissions(dir.path(), fs::perms::owner_all);
-    ExpectOldFileAlone();
-
-    // A read-only file in a writable folder is not replaced either.
-    EXPECT_EQ(WriteIniFile(root.get(), testsupport::ToDevicePath(target).c_str()), 0);
     ExpectOldFileAlone();
 }
 

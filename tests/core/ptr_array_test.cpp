@@ -10,11 +10,13 @@
 
 namespace {
 
-TEST(PtrArray, GrowsByFiveFromTenKeepingOrder)
+// Growth adds the grow step of 5 or half the capacity, whichever is more, so that an array
+// filled with n elements copies O(n) pointers in all.
+TEST(PtrArray, GrowsByHalfItsCapacityAtLeastFiveKeepingOrder)
 {
     PtrArray array;
     array.Init(10);
-    std::vector<int> values(21);
+    std::vector<int> values(34);
     // capacity after each push, for pushes 1 .. 21
     std::vector<UINT> capacities;
     for (int& value : values) {
@@ -22,11 +24,13 @@ TEST(PtrArray, GrowsByFiveFromTenKeepingOrder)
         capacities.push_back(array.capacity);
     }
     EXPECT_EQ(capacities[9], 10u);  // ten fit without growing
-    EXPECT_EQ(capacities[10], 15u); // the 11th grows to 15
+    EXPECT_EQ(capacities[10], 15u); // the 11th grows by the step of 5
     EXPECT_EQ(capacities[14], 15u);
-    EXPECT_EQ(capacities[15], 20u); // the 16th to 20
-    EXPECT_EQ(capacities[20], 25u);
-    ASSERT_EQ(array.count, 21);
+    EXPECT_EQ(capacities[15], 22u); // the 16th by half of 15
+    EXPECT_EQ(capacities[21], 22u);
+    EXPECT_EQ(capacities[22], 33u); // the 23rd by half of 22
+    EXPECT_EQ(array.growStep, 5u);
+    ASSERT_EQ(array.count, 34);
     for (int i = 0; i < array.count; ++i)
         EXPECT_EQ(array.items[i], &values[i]) << "index " << i;
     EXPECT_EQ(array.error, 0u);

@@ -30,21 +30,29 @@ TEST(ParseColor, Cases)
         const WCHAR* text;
         COLORREF expected;
     };
+    // clang-format off
     const Case cases[] = {
         {nullptr, 0},
         {u"", 0},
         {u"255,255,255", 0xFFFFFF},
         {u"255", 0xFF},
         {u"0,128", 0x8000},
-        {u"300,-1,0", 0xFF2C}, // components wrap to their low 8 bits
+        {u"300,-1,0", 0xFF2C},
+        // components wrap to their low 8 bits
         {u"256,0,0", 0},
-        {u"10,,20", 0x140A},                       // an empty field is not counted
-        {u",,1,2,3,,", 0x030201},                  // nor are commas at the ends
-        {u" 12px, +3 ,x", 0x030C},                 // rest of a field ignored; no digits reads 0
-        {u"1,2,3,4,5", 0x030201},                  // numbers after the third ignored
-        {u"99999999999,0,-99999999999", 0x0000FF}, // saturated at the 32-bit limits, then cut
+        {u"10,,20", 0x140A},
+        // an empty field is not counted
+        {u",,1,2,3,,", 0x030201},
+        // nor are commas at the ends
+        {u" 12px, +3 ,x", 0x030C},
+        // rest of a field ignored; no digits reads 0
+        {u"1,2,3,4,5", 0x030201},
+        // numbers after the third ignored
+        {u"99999999999,0,-99999999999", 0x0000FF},
+        // saturated at the 32-bit limits, then cut
         {u"abc", 0},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(ParseColor(c.text), c.expected) << (c.text ? U8(c.text) : "(null)");
 }

@@ -48,11 +48,16 @@ TEST_F(IconTest, KindFollowsTheGifRule)
         const char* name;
         const char* content;
         bool old;
+        // clang-format off
     } cases[] = {
-        {"x.gif", "icons/transparent.gif", true},  {"x.GIF", "icons/transparent.gif", false},
-        {"x.png", "icons/alpha.png", false},       {"x.gif.png", "icons/alpha.png", true},
-        {"x.Gif", "icons/transparent.gif", false}, {"a.gifs/x.png", "icons/alpha.png", true},
+        {"x.gif", "icons/transparent.gif", true},
+        {"x.GIF", "icons/transparent.gif", false},
+        {"x.png", "icons/alpha.png", false},
+        {"x.gif.png", "icons/alpha.png", true},
+        {"x.Gif", "icons/transparent.gif", false},
+        {"a.gifs/x.png", "icons/alpha.png", true},
     };
+    // clang-format on
     fs::create_directory(scratch / "a.gifs");
     for (const Case& c : cases) {
         fs::copy_file(InputPath(c.content), scratch / c.name);
@@ -99,10 +104,14 @@ TEST_F(IconTest, OldIconLeavesTheKeyColourOut)
     struct Case {
         const char* file;
         std::vector<std::uint32_t> row; // what lands at x = 1..3 over blue
+        // clang-format off
     } cases[] = {
-        {"icons/keyed.gif", {kBlue, 0xFF00FF00, 0xFFFF0000}},       // RGB(1, 255, 1) stays out, pure green drawn
-        {"icons/transparent.gif", {0xFFFF0000, kBlue, 0xFF00FF00}}, // the GIF's transparency
+        {"icons/keyed.gif", {kBlue, 0xFF00FF00, 0xFFFF0000}},
+        // RGB(1, 255, 1) stays out, pure green drawn
+        {"icons/transparent.gif", {0xFFFF0000, kBlue, 0xFF00FF00}},
+        // the GIF's transparency
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::unique_ptr<IIcon> icon = IconFor(InputPath(c.file));
         ASSERT_NE(dynamic_cast<COldIcon*>(icon.get()), nullptr);

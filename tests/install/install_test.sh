@@ -58,6 +58,7 @@ run_programs() {
   # and says that it has no display to open its window on.
   local status=0
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME=$out/data HOME=$out \
+    GARBWISE_INSTANCE_SOCKET=$out/instance \
     timeout 30 "$bin/garbwise" >"$out/editor" 2>&1 || status=$?
   [ "$status" = 1 ] || fail "garbwise without a display ended with status $status"
   grep -q "cannot open the editor's window: no display" "$out/editor" ||

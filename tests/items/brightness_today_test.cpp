@@ -69,14 +69,24 @@ TEST_F(BrightnessTodayTest, LevelGivesTheKnobPosition)
         LONG level_after, position;
         const char* text;
     };
+    // clang-format off
     const Case cases[] = {
-        {10, 0, 20, 100, 10, 50, "10"},  {25, 0, 20, 100, 20, 100, "20"}, // above the maximum: shown at the maximum
-        {0, 0, 20, 100, 0, 0, "0"},      {7, 0, 20, 37, 7, 12, "7"},      // 7 / 20 * 37 = 12.95
-        {0, 5, 25, 100, 0, -25, "0"},                                     // below the minimum: left of the track
-        {-2, 0, 20, 100, -2, -10, "-2"}, // only -1 means no level; there is no lower bound
-        {10, 10, 10, 100, 10, 0, "10"},  // an empty range leaves the knob at the left end
-        {3, 0, 0, 100, 0, 0, "0"},       // a registry maximum of 0
+        {10, 0, 20, 100, 10, 50, "10"},
+        {25, 0, 20, 100, 20, 100, "20"},
+        // above the maximum: shown at the maximum
+        {0, 0, 20, 100, 0, 0, "0"},
+        {7, 0, 20, 37, 7, 12, "7"},
+        // 7 / 20 * 37 = 12.95
+        {0, 5, 25, 100, 0, -25, "0"},
+        // below the minimum: left of the track
+        {-2, 0, 20, 100, -2, -10, "-2"},
+        // only -1 means no level; there is no lower bound
+        {10, 10, 10, 100, 10, 0, "10"},
+        // an empty range leaves the knob at the left end
+        {3, 0, 0, 100, 0, 0, "0"},
+        // a registry maximum of 0
     };
+    // clang-format on
     for (const Case& c : cases) {
         FakeBrightness controller(c.level, -1, c.min, c.max);
         CBrighnessToday slider(0, 0, c.width, 13, &controller);

@@ -80,8 +80,18 @@ TEST(IndicatorTest, PercentToPixels)
         LONG width, percent, expected;
     };
     // The product is converted and scaled by 0.01 in double precision, then truncated.
-    const Case cases[] = {{37, 80, 29}, {37, 50, 18},  {0, 80, 0}, {100, 100, 100},
-                          {58, 50, 29}, {29, 100, 29}, {37, 0, 0}, {37, 101, 37}};
+    // clang-format off
+    const Case cases[] = {
+        {37, 80, 29},
+        {37, 50, 18},
+        {0, 80, 0},
+        {100, 100, 100},
+        {58, 50, 29},
+        {29, 100, 29},
+        {37, 0, 0},
+        {37, 101, 37},
+    };
+    // clang-format on
     for (const Case& c : cases) {
         FixedIndicator indicator(10, 0, 10 + c.width, 8);
         EXPECT_EQ(indicator.SetPercent(c.percent), c.expected) << c.width << " px at " << c.percent << " %";
@@ -95,8 +105,16 @@ TEST(IndicatorTest, ZoneBoundsScaleTheWidthFirst)
         LONG width, red, yellow, redPx, yellowPx;
     };
     // 58 px at 50 % is 28 (58 * 0.01 = 0.58 falls short), not the 29 of integer arithmetic.
-    const Case cases[] = {{37, 10, 25, 3, 9}, {58, 50, 50, 28, 28},  {29, 100, 100, 28, 28},
-                          {0, 10, 25, 0, 0},  {100, 10, 25, 10, 25}, {100, 40, 20, 40, 20}};
+    // clang-format off
+    const Case cases[] = {
+        {37, 10, 25, 3, 9},
+        {58, 50, 50, 28, 28},
+        {29, 100, 100, 28, 28},
+        {0, 10, 25, 0, 0},
+        {100, 10, 25, 10, 25},
+        {100, 40, 20, 40, 20},
+    };
+    // clang-format on
     for (const Case& c : cases) {
         FixedIndicator indicator(0, 0, c.width, 8);
         indicator.GetConfig()->SetRedZone(c.red);
@@ -133,13 +151,10 @@ TEST(IndicatorTest, PaintsEachZoneWithItsPalette)
     const RECT bar{2, 3, 102, 15};
     auto call = [&](const char* palette, int from, int to) { return RangeCall{palette, bar, from, to}; };
     // Width 100 with thresholds 10 and 30: redPx 10, yellowPx 30.
+    // clang-format off
     const Case cases[] = {
         {"on, yellow zone", 100, 20, true, {call("Gray", 20, 100), call("Yellow", 10, 20), call("Red", 0, 10)}},
-        {"on, green zone",
-         100,
-         40,
-         true,
-         {call("Gray", 40, 100), call("Green", 30, 40), call("Yellow", 10, 30), call("Red", 0, 10)}},
+        {"on, green zone", 100, 40, true, {call("Gray", 40, 100), call("Green", 30, 40), call("Yellow", 10, 30), call("Red", 0, 10)}},
         {"on, on the yellow bound", 100, 30, true, {call("Gray", 30, 100), call("Yellow", 10, 30), call("Red", 0, 10)}},
         {"on, on the red bound", 100, 10, true, {call("Gray", 10, 100), call("Red", 0, 10)}},
         {"on, inside red", 100, 4, true, {call("Gray", 4, 100), call("Red", 0, 4)}},
@@ -153,6 +168,7 @@ TEST(IndicatorTest, PaintsEachZoneWithItsPalette)
         {"off, inside red", 100, 5, false, {call("Gray", 5, 100), call("Red", 0, 5)}},
         {"off, full", 100, 100, false, {call("Green", 0, 100)}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::vector<RangeCall> log;
         PtrArray* zones = itemstest::RecordingZones(&log);

@@ -175,8 +175,16 @@ TEST_F(SystemIndicatorsTest, CardTextSwitchesToGigabytesAbove1000Megabytes)
         std::uint64_t freeKb;
         const char* text;
     };
-    const Case cases[] = {{16384, "16.0M"},   {1024000, "1000.0M"}, {1024001, "0.98G"},
-                          {1048576, "1.00G"}, {0, "0.0M"},          {3 * 1048576 + 524288, "3.50G"}};
+    // clang-format off
+    const Case cases[] = {
+        {16384, "16.0M"},
+        {1024000, "1000.0M"},
+        {1024001, "0.98G"},
+        {1048576, "1.00G"},
+        {0, "0.0M"},
+        {3 * 1048576 + 524288, "3.50G"},
+    };
+    // clang-format on
     for (const Case& c : cases) {
         SetCard(4 * 1048576, c.freeKb);
         CStorageCard card(0, 0, 100, 10, kCard);
@@ -232,13 +240,22 @@ TEST_F(SystemIndicatorsTest, EmptyCardPathMeasuresNothing)
     }
 }
 
-TEST_F(SystemIndicatorsTest, LongCardPathIsCutAtItsBuffer)
+TEST_F(SystemIndicatorsTest, CardPathBeyondItsBufferIsRefusedNotCut)
 {
+    // A card sits at the path's first 199 characters: a cut path would measure that card.
     std::u16string path = u"\\Storage Card\\";
     path.append(300, u'a');
+    const std::u16string cut = path.substr(0, kCardPathSize - 1);
+    kernel::Device().SetCard(cut, kernel::SimulatedCard{true, 4096 * KB, 1024 * KB});
     CStorageCard card(0, 0, 100, 10, path.c_str());
-    EXPECT_EQ(wcslen(card.GetPath()), kCardPathSize - 1);
-    EXPECT_EQ(std::u16string(card.GetPath()), path.substr(0, kCardPathSize - 1));
+    EXPECT_EQ(std::u16string(card.GetPath()), u"");
+    EXPECT_EQ(card.GetTotal(), 0u);
+    EXPECT_EQ(ValueText(card), "0.0M");
+
+    // The longest path that fits is kept whole.
+    CStorageCard fits(0, 0, 100, 10, cut.c_str());
+    EXPECT_EQ(std::u16string(fits.GetPath()), cut);
+    EXPECT_EQ(fits.GetTotal(), 4096u);
 }
 
 TEST_F(SystemIndicatorsTest, ValueTextsAreDrawnCentredInTheGivenRectangle)

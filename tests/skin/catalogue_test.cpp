@@ -134,17 +134,16 @@ TEST(Catalogue, RebuildingRestartsIdentifiersAndMissingFoldersListNothing)
     EXPECT_EQ(nextSkinCommandId, 2000u);
 }
 
-TEST(Catalogue, FolderLeadingBackIntoItselfEndsAtThePathLimit)
+TEST(Catalogue, FolderLeadingBackIntoItselfIsNotEnteredAgain)
 {
     ScratchDir scratch;
     fs::path skins = scratch / "skins";
     Touch(skins / "a.skin.ini");
     fs::create_directory_symlink(skins, skins / "loop");
     Built built(skins);
-    // Every level repeats the folder until its path no longer fits; then the scan stops.
-    EXPECT_GT(built.catalogue->count, 1);
-    for (int i = 0; i < built.catalogue->count; ++i)
-        EXPECT_LT(Text(static_cast<SkinEntry*>(built.catalogue->items[i])->path).size(), 260u);
+    // The link leads to a folder already on the scan's path: neither listed nor entered.
+    ASSERT_EQ(built.catalogue->count, 1);
+    EXPECT_EQ(user::MenuItemsOf(built.menu)->size(), 1u);
 }
 
 TEST(Catalogue, PathsBeyondTheBufferAreSkipped)

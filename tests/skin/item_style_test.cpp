@@ -91,29 +91,17 @@ struct BoundsCase {
 
 TEST(ItemStyle, BoundsUniteTheShownPartsOnly)
 {
+    // clang-format off
     const BoundsCase cases[] = {
-        {"only the label, without label text",
-         false,
-         false,
-         true,
-         {0, 0, 100, 8},
-         {0, 0, 9, 9},
-         {10, 10, 50, 20},
-         {10, 10, 50, 20}},
+        {"only the label, without label text", false, false, true, {0, 0, 100, 8}, {0, 0, 9, 9}, {10, 10, 50, 20}, {10, 10, 50, 20}},
         {"bar and text", true, true, false, {0, 0, 100, 8}, {0, 10, 50, 20}, {0, 0, 300, 300}, {0, 0, 100, 20}},
         {"the origin is not part of the bounds", true, false, false, {30, 2, 130, 14}, {}, {}, {30, 2, 130, 14}},
         {"an empty shown part adds nothing", true, true, false, {10, 10, 20, 20}, {5, 5, 5, 20}, {}, {10, 10, 20, 20}},
-        {"a part drawn inside out adds nothing",
-         true,
-         true,
-         false,
-         {10, 10, 20, 20},
-         {50, 50, 40, 60},
-         {},
-         {10, 10, 20, 20}},
+        {"a part drawn inside out adds nothing", true, true, false, {10, 10, 20, 20}, {50, 50, 40, 60}, {}, {10, 10, 20, 20}},
         {"nothing shown", false, false, false, {0, 0, 100, 8}, {0, 10, 50, 20}, {0, 0, 5, 5}, {0, 0, 0, 0}},
         {"negative coordinates", true, false, true, {-10, -4, 20, 4}, {}, {0, 0, 40, 30}, {-10, -4, 40, 30}},
     };
+    // clang-format on
     for (const BoundsCase& c : cases) {
         ItemStyle s;
         s.SetIndicatorVisible(c.indicator);

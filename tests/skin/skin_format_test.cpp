@@ -12,6 +12,8 @@
 #include "core/ptr_array.h"
 #include "draw/glass.h"
 #include "skin/item_style.h"
+#include "platform/crt/wide.h"
+#include "skin/skin_keys.h"
 #include "support/test_support.h"
 
 namespace {
@@ -97,6 +99,47 @@ TEST(SkinFormat, WritesEveryItemKeyInTheFileOrder)
     EXPECT_EQ(Lines(section), expected);
 }
 
+// The format's key table is what the reader and the writer do, so the checker, which reads
+// the table, cannot drift from them: the writer writes the table's keys in its order (only the
+// ones marked written when nothing optional is set), and each absent value is what the reader
+// takes when the key is missing.
+TEST(SkinFormat, TheKeyTableIsWhatTheReaderAndWriterDo)
+{
+    ItemStyle full;
+    full.SetIconFile(u"battery.png");
+    full.SetLabel(u"Power");
+    full.textColorSet = true;
+    full.labelColorSet = true;
+    ItemStyle plain;
+    std::vector<std::u16string> all, written;
+    for (const skinformat::Key& key : skinformat::ItemKeys()) {
+        all.push_back(key.name);
+        if (key.written)
+            written.push_back(key.name);
+    }
+    for (auto [style, expected] : {std::pair{&full, all}, std::pair{&plain, written}}) {
+        IniNode section(u"item", true);
+        style->WriteSection(&section);
+        std::vector<std::u16string> names;
+        for (int i = 0; i < section.ChildCount(); ++i)
+            names.push_back(section.ChildAt(i)->GetName());
+        EXPECT_EQ(names, expected);
+    }
+
+    const std::unique_ptr<IniNode> empty = Section(u"item", {});
+    for (const skinformat::Key& key : skinformat::ItemKeys()) {
+        if (!key.absent)
+            continue;
+        SCOPED_TRACE(wide::ToUtf8(key.name));
+        ItemStyle without, with;
+        without.ReadSection(empty.get(), u"");
+        const std::unique_ptr<IniNode> given = Section(u"item", {{key.name, key.absent}});
+        with.ReadSection(given.get(), u"");
+        EXPECT_EQ(Written(without, key.name), Written(with, key.name));
+        EXPECT_EQ(Written(without, key.name), std::u16string(key.absent));
+    }
+}
+
 TEST(SkinFormat, OptionalKeysAreLeftOutWhenAbsent)
 {
     ItemStyle s; // no icon file, no label, colours from the shared section
@@ -143,12 +186,18 @@ TEST(SkinFormat, IndicatorZonesFirstNumberIsTheInverseOfAllZones)
         int red, yellow;
         const char16_t* written;
     };
+    // clang-format off
     const Case cases[] = {
-        {u"1,20", false, 20, 25, u"1,20,25"},       {u"0", true, 10, 25, u"0,10,25"},
-        {u"2,10,25", false, 10, 25, u"1,10,25"},    {u"0,5,50", true, 5, 50, u"0,5,50"},
-        {u"1,30,60,99", false, 30, 60, u"1,30,60"}, {u"-1,,15", false, 15, 25, u"1,15,25"},
-        {u",,,", true, 10, 25, u"0,10,25"},         {u"abc", true, 10, 25, u"0,10,25"},
+        {u"1,20", false, 20, 25, u"1,20,25"},
+        {u"0", true, 10, 25, u"0,10,25"},
+        {u"2,10,25", false, 10, 25, u"1,10,25"},
+        {u"0,5,50", true, 5, 50, u"0,5,50"},
+        {u"1,30,60,99", false, 30, 60, u"1,30,60"},
+        {u"-1,,15", false, 15, 25, u"1,15,25"},
+        {u",,,", true, 10, 25, u"0,10,25"},
+        {u"abc", true, 10, 25, u"0,10,25"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto section = Section(u"battery", {{u"IndicatorZones", c.value}});
         ItemStyle s;

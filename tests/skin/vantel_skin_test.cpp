@@ -279,11 +279,13 @@ TEST(VantelSkin, DamagedFilesLoadAsCompleteDocuments)
         const char* file;
         const char16_t* name; // what survives of "general"
     };
+    // clang-format off
     const Case cases[] = {
         {"garbage.skin.ini", nullptr},
         {"unclosed-header.skin.ini", u"Unclosed"},
         {"big-endian.skin.ini", nullptr},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         std::unique_ptr<CVantelSkin> skin = Load(InputPath(std::string("malformed/skin/") + c.file));

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -162,5 +167,32 @@ std::string U8(const std::u16string& text)
 }
 
 std::string U8(const WCHAR* text) { return text ? U8(std::u16string(text)) : std::string("(null)"); }
+
+bool FinishesWithin(std::chrono::milliseconds limit, const std::function<bool()>& work)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        // A group of its own, so that programs the work starts go with it at the limit.
+        setpgid(0, 0);
+        _exit(work() ? 0 : 1); // no exit handlers: the parent owns the test's state
+    }
+    setpgid(child, child);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0 || std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(-child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+}
 
 } // namespace testsupport

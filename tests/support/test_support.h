@@ -1,7 +1,9 @@
 // Helpers shared by every test program.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +41,11 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 void WriteUtf16(const std::filesystem::path& path, const std::u16string& text, bool bom = true);
 // The UTF-16LE bytes of a text, with the FF FE mark when bom is set.
 std::vector<std::uint8_t> Utf16Bytes(const std::u16string& text, bool bom = true);
+
+// Runs work in a child process: true when it returned true within the limit. A child still
+// running at the limit is killed with every program it started, so that a hang or a quadratic blow-up fails the test
+// that probes it instead of stalling the suite. The limits are generous: no test measures speed.
+bool FinishesWithin(std::chrono::milliseconds limit, const std::function<bool()>& work);
 
 // Host path to device path (slashes to backslashes).
 std::u16string ToDevicePath(const std::filesystem::path& path);

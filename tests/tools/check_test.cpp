@@ -114,145 +114,63 @@ std::vector<std::string> With(std::vector<std::string> first, const std::vector<
 
 const std::vector<Case>& Cases()
 {
+    // clang-format off
     static const std::vector<Case> cases = {
         {"clean", {}, {}},
         // What the reader drops or reads otherwise.
-        {"text before the first section",
-         {},
-         {"F::: line 1: text before the first section is not read: \"Made by hand\""},
-         {},
-         "Made by hand\r\n"},
-        {"line without =",
-         {{"battery", "IconPos=0,2", "IconPos=0,2\njust text"}},
-         {"F:battery:: line 38: \"just text\" has no \"=\" and is not read"}},
-        {"empty value",
-         {{"memory", "Label=Program", "Label="}},
-         {"F:memory:Label: line 59: the value is empty, so the line is not read; the editor reads it as absent",
-          std::string("F:memory:LabelVisible: ") + kNoLabelText}},
-        {"last line without a line break",
-         {},
-         {"F:brightness:TextBold: line 113: the last line has no line break and is not read; the editor uses 0: a "
-          "regular value text"},
-         {},
-         "",
-         Form::Utf16NoFinalBreak},
-        {"label holding [",
-         {{"battery", "Label=Battery", "Label=Bat[tery]"}},
-         {"F:battery:Label: line 46: the label holds \"[\", which the file format cannot store; the editor drops the "
-          "line and reads a section from the \"[\" on; the editor reads it as absent",
-          "F:battery:LabelBold: missing; the editor uses 0: a regular label",
-          "F:battery:TextBold: missing; the editor uses 0: a regular value text",
-          std::string("F:battery:LabelVisible: ") + kNoLabelText,
-          "F:tery:: section the editor does not read; dropped on save"}},
-        {"label holding =",
-         {{"memory", "Label=Program", "Label=Pro=gram"}},
-         {"F:memory:Label: line 59: the label holds \"=\", which the file format cannot store; the editor reads the "
-          "label as \"gram\""}},
+        {"text before the first section", {}, {"F::: line 1: text before the first section is not read: \"Made by hand\""}, {}, "Made by hand\r\n"},
+        {"line without =", {{"battery", "IconPos=0,2", "IconPos=0,2\njust text"}}, {"F:battery:: line 38: \"just text\" has no \"=\" and is not read"}},
+        {"empty value", {{"memory", "Label=RAM", "Label="}}, {"F:memory:Label: line 59: the value is empty, so the line is not read; the editor reads it as absent", std::string("F:memory:LabelVisible: ") + kNoLabelText}},
+        {"last line without a line break", {}, {"F:brightness:TextBold: line 113: the last line has no line break and is not read; the editor uses 0: a regular value text"}, {}, "", Form::Utf16NoFinalBreak},
+        {"label holding [", {{"battery", "Label=Power", "Label=Po[wer]"}}, {"F:battery:Label: line 46: the label holds \"[\", which the file format cannot store; the editor drops the line and reads a section from the \"[\" on; the editor reads it as absent", "F:battery:LabelBold: missing; the editor uses 0: a regular label", "F:battery:TextBold: missing; the editor uses 0: a regular value text", std::string("F:battery:LabelVisible: ") + kNoLabelText, "F:wer:: section the editor does not read; dropped on save"}},
+        {"label holding =", {{"memory", "Label=RAM", "Label=R=AM"}}, {"F:memory:Label: line 59: the label holds \"=\", which the file format cannot store; the editor reads the label as \"AM\""}},
         // Sections and keys the editor does not read, repeated ones, missing ones.
-        {"unknown section",
-         {{"brightness", "", "[Extra]\nfoo=bar"}},
-         {"F:Extra:: section the editor does not read; dropped on save"}},
-        {"section name with spaces",
-         {{"card", "[card]", "[ card ]"}},
-         {"F: card :: section the editor does not read; dropped on save; spaces and line breaks count in section "
-          "names: did you mean [card]?",
-          std::string("F:card:: ") + kDefaultStyle}},
-        {"repeated section",
-         {{"brightness", "", "[battery]\nIconPos=1,1"}},
-         {"F:battery:: repeated section; the editor reads only the first [battery] and drops this one on save"}},
-        {"misspelled key",
-         {{"battery", "IconFile=battery.png", "IconFle=battery.png"}},
-         {"F:battery:IconFle: key the editor does not read in [battery]; dropped on save; did you mean IconFile?"}},
-        {"repeated key",
-         {{"battery", "IconPos=0,2", "IconPos=0,2\nICONPOS=5,5"}},
-         {"F:battery:ICONPOS: repeated key; the editor reads the first IconPos and drops this one on save"}},
-        {"palette key in an item section",
-         {{"memory", "", "RedColor1=1,2,3"}},
-         {"F:memory:RedColor1: palette keys are read only from [indicators]; dropped on save"}},
-        {"missing key",
-         {{"battery", "TextRect=30,14,130,26", ""}},
-         {"F:battery:TextRect: missing; the editor uses 0,0,0,0"}},
-        {"missing palette key",
-         {{"indicators", "GreenBorder=0,96,0", ""}},
-         {"F:indicators:GreenBorder: missing; the editor uses black (0,0,0)"}},
+        {"unknown section", {{"brightness", "", "[Extra]\nfoo=bar"}}, {"F:Extra:: section the editor does not read; dropped on save"}},
+        {"section name with spaces", {{"card", "[card]", "[ card ]"}}, {"F: card :: section the editor does not read; dropped on save; spaces and line breaks count in section names: did you mean [card]?", std::string("F:card:: ") + kDefaultStyle}},
+        {"repeated section", {{"brightness", "", "[battery]\nIconPos=1,1"}}, {"F:battery:: repeated section; the editor reads only the first [battery] and drops this one on save"}},
+        {"misspelled key", {{"battery", "IconFile=battery.png", "IconFle=battery.png"}}, {"F:battery:IconFle: key the editor does not read in [battery]; dropped on save; did you mean IconFile?"}},
+        {"repeated key", {{"battery", "IconPos=0,2", "IconPos=0,2\nICONPOS=5,5"}}, {"F:battery:ICONPOS: repeated key; the editor reads the first IconPos and drops this one on save"}},
+        {"palette key in an item section", {{"memory", "", "RedColor1=1,2,3"}}, {"F:memory:RedColor1: palette keys are read only from [indicators]; dropped on save"}},
+        {"missing key", {{"battery", "TextRect=30,14,130,26", ""}}, {"F:battery:TextRect: missing; the editor uses 0,0,0,0"}},
+        {"missing palette key", {{"indicators", "GreenBorder=0,96,0", ""}}, {"F:indicators:GreenBorder: missing; the editor uses black (0,0,0)"}},
         {"missing section", {{"card", "*", ""}}, {std::string("F:card:: ") + kDefaultStyle}},
-        {"type other than glassrect",
-         {{"indicators", "type=glassrect", "type=flat"}},
-         {"F:indicators:type: \"flat\": not read; saving writes glassrect"}},
+        {"type other than glassrect", {{"indicators", "type=glassrect", "type=flat"}}, {"F:indicators:type: \"flat\": not read; saving writes glassrect"}},
         // Values.
-        {"colour component above 255",
-         {{"indicators", "Status=255,255,0", "Status=256,0,0"}},
-         {"F:indicators:Status: \"256,0,0\": the component 256 lies outside 0..255 and wraps (the editor keeps its low "
-          "8 bits); the editor reads 0,0,0"}},
-        {"number with a unit",
-         {{"battery", "IndicatorRect=30,2,130,14", "IndicatorRect=30,2,130px,14"}},
-         {"F:battery:IndicatorRect: \"30,2,130px,14\": \"130px\" is not a whole number; the editor reads 30,2,130,14"}},
-        {"rectangle of three numbers",
-         {{"memory", "TextRect=30,14,130,26", "TextRect=30,14,130"}},
-         {"F:memory:TextRect: \"30,14,130\": it has 3 numbers, not 4 (left, top, right, bottom); the editor reads "
-          "30,14,130,0",
-          "F:memory:TextRect: the value text is shown but its rectangle 30,14,130,0 holds no pixel"}},
-        {"empty field",
-         {{"store", "LabelRect=134,2,230,26", "LabelRect=134,,230,26"}},
-         {"F:store:LabelRect: \"134,,230,26\": an empty field between commas is skipped, so the numbers after it move "
-          "up; it has 3 numbers, not 4 (left, top, right, bottom); the editor reads 134,230,26,0",
-          "F:store:LabelRect: the label is shown but its rectangle 134,230,26,0 holds no pixel"}},
-        {"flag that is not 0 or 1",
-         {{"battery", "TextBold=1", "TextBold=yes"}},
-         {"F:battery:TextBold: \"yes\": not 0 or 1; the editor reads 0: the value text is regular"}},
-        {"zone threshold above 100",
-         {{"battery", "IndicatorZones=0,10,25", "IndicatorZones=0,120,25"}},
-         {"F:battery:IndicatorZones: \"0,120,25\": the red threshold 120 lies outside 0..100 %; the red threshold 120 "
-          "lies above the yellow one 25, so the yellow zone has no room; the editor reads 0,120,25"}},
-        {"red above yellow",
-         {{"memory", "IndicatorZones=0,10,25", "IndicatorZones=1,30,20"}},
-         {"F:memory:IndicatorZones: \"1,30,20\": the red threshold 30 lies above the yellow one 20, so the yellow zone "
-          "has no room; the editor reads 1,30,20"}},
-        {"zone mode 2",
-         {{"store", "IndicatorZones=0,10,25", "IndicatorZones=2,10,25"}},
-         {"F:store:IndicatorZones: \"2,10,25\": the mode 2 is neither 0 (all zones at once) nor 1 (the zone of the "
-          "value); the editor takes it as 1 and saves 1; the editor reads 1,10,25"}},
+        {"colour component above 255", {{"indicators", "Status=255,255,0", "Status=256,0,0"}}, {"F:indicators:Status: \"256,0,0\": the component 256 lies outside 0..255 and wraps (the editor keeps its low 8 bits); the editor reads 0,0,0"}},
+        {"number with a unit", {{"battery", "IndicatorRect=30,2,130,14", "IndicatorRect=30,2,130px,14"}}, {"F:battery:IndicatorRect: \"30,2,130px,14\": \"130px\" is not a whole number; the editor reads 30,2,130,14"}},
+        {"rectangle of three numbers", {{"memory", "TextRect=30,14,130,26", "TextRect=30,14,130"}}, {"F:memory:TextRect: \"30,14,130\": it has 3 numbers, not 4 (left, top, right, bottom); the editor reads 30,14,130,0", "F:memory:TextRect: the value text is shown but its rectangle 30,14,130,0 holds no pixel"}},
+        {"empty field", {{"store", "LabelRect=134,2,230,26", "LabelRect=134,,230,26"}}, {"F:store:LabelRect: \"134,,230,26\": an empty field between commas is skipped, so the numbers after it move up; it has 3 numbers, not 4 (left, top, right, bottom); the editor reads 134,230,26,0", "F:store:LabelRect: the label is shown but its rectangle 134,230,26,0 holds no pixel"}},
+        {"flag that is not 0 or 1", {{"battery", "TextBold=1", "TextBold=yes"}}, {"F:battery:TextBold: \"yes\": not 0 or 1; the editor reads 0: the value text is regular"}},
+        {"zone threshold above 100", {{"battery", "IndicatorZones=0,10,25", "IndicatorZones=0,120,25"}}, {"F:battery:IndicatorZones: \"0,120,25\": the red threshold 120 lies outside 0..100 %; the red threshold 120 lies above the yellow one 25, so the yellow zone has no room; the editor reads 0,120,25"}},
+        {"red above yellow", {{"memory", "IndicatorZones=0,10,25", "IndicatorZones=1,30,20"}}, {"F:memory:IndicatorZones: \"1,30,20\": the red threshold 30 lies above the yellow one 20, so the yellow zone has no room; the editor reads 1,30,20"}},
+        {"zone mode 2", {{"store", "IndicatorZones=0,10,25", "IndicatorZones=2,10,25"}}, {"F:store:IndicatorZones: \"2,10,25\": the mode 2 is neither 0 (all zones at once) nor 1 (the zone of the value); the editor takes it as 1 and saves 1; the editor reads 1,10,25"}},
         // Icons.
-        {"icon file missing",
-         {{"battery", "IconFile=battery.png", "IconFile=nothere.png"}},
-         {"F:battery:IconFile: the icon file \"nothere.png\" is not found"}},
-        {"icon file in another letter case",
-         {{"battery", "IconFile=battery.png", "IconFile=Battery.PNG"}},
-         {"F:battery:IconFile: the icon file \"Battery.PNG\" is not found (there is \"battery.png\": the device's file "
-          "system ignores letter case, this one does not)"}},
-        {"icon file not a picture",
-         {{"battery", "IconFile=battery.png", "IconFile=notimage.png"}},
-         {"F:battery:IconFile: the icon \"notimage.png\" is not a picture the editor can load (PNG, JPEG, GIF or "
-          "BMP)"}},
-        {"icon beyond the loader",
-         {{"battery", "IconFile=battery.png", "IconFile=huge.png"}},
-         {"F:battery:IconFile: the icon \"huge.png\" is too large to load: 5000 x 5000 pixels, beyond the loader's "
-          "4096 x 4096 (64 MB of pixels)"}},
-        {"icon larger than the screen",
-         {{"battery", "IconFile=battery.png", "IconFile=tall.png"}},
-         {"F:battery:IconFile: the icon \"tall.png\" is too large: 10 x 700 pixels, more than the 480 x 640 screen can "
-          "show"}},
+        {"icon file missing", {{"battery", "IconFile=battery.png", "IconFile=nothere.png"}}, {"F:battery:IconFile: the icon file \"nothere.png\" is not found"}},
+        {"icon file in another letter case", {{"battery", "IconFile=battery.png", "IconFile=Battery.PNG"}}, {"F:battery:IconFile: the icon file \"Battery.PNG\" is not found (there is \"battery.png\": the device's file system ignores letter case, this one does not)"}},
+        {"icon file not a picture", {{"battery", "IconFile=battery.png", "IconFile=notimage.png"}}, {"F:battery:IconFile: the icon \"notimage.png\" is not a picture the editor can load (PNG, JPEG, GIF or BMP)"}},
+        {"icon beyond the loader", {{"battery", "IconFile=battery.png", "IconFile=huge.png"}}, {"F:battery:IconFile: the icon \"huge.png\" is too large to load: 5000 x 5000 pixels, beyond the loader's 4096 x 4096 (64 MB of pixels)"}},
+        {"icon larger than the screen", {{"battery", "IconFile=battery.png", "IconFile=tall.png"}}, {"F:battery:IconFile: the icon \"tall.png\" is too large: 10 x 700 pixels, more than the 480 x 640 screen can show"}},
         // Parts of an item.
-        {"shown label without text",
-         {{"memory", "Label=Program", ""}},
-         {std::string("F:memory:LabelVisible: ") + kNoLabelText}},
-        {"part above the origin",
-         {{"battery", "LabelRect=134,2,230,26", "LabelRect=134,-2,230,26"}},
-         {"F:battery:LabelRect: the label (134,-2,230,26) lies outside the item: it reaches above the item's origin "
-          "(y -2), into the item above"}},
-        {"part left of the origin",
-         {{"storage", "IndicatorRect=30,2,130,14", "IndicatorRect=-5,2,130,14"}},
-         {"F:storage:IndicatorRect: the bar (-5,2,130,14) lies outside the item: it reaches left of the item's origin "
-          "(x -5)"}},
-        {"part beyond the screen",
-         {{"card", "LabelRect=134,2,230,26", "LabelRect=400,2,490,26"}},
-         {"F:card:LabelRect: the label (400,2,490,26) lies outside the item: it reaches beyond the 480-pixel Today "
-          "screen (right edge 490)"}},
-        {"part beyond the QVGA screen",
-         {},
-         {"F:brightness:LabelRect: the label (184,2,280,26) lies outside the item: it reaches beyond the 240-pixel "
-          "Today screen (right edge 280)"},
-         {"--qvga"}},
+        {"shown label without text", {{"memory", "Label=RAM", ""}}, {std::string("F:memory:LabelVisible: ") + kNoLabelText}},
+        {"part above the origin", {{"battery", "LabelRect=134,2,230,26", "LabelRect=134,-2,230,26"}}, {"F:battery:LabelRect: the label (134,-2,230,26) lies outside the item: it reaches above the item's origin (y -2), into the item above"}},
+        {"part left of the origin", {{"storage", "IndicatorRect=30,2,130,14", "IndicatorRect=-5,2,130,14"}}, {"F:storage:IndicatorRect: the bar (-5,2,130,14) lies outside the item: it reaches left of the item's origin (x -5)"}},
+        {"part beyond the screen", {{"card", "LabelRect=134,2,230,26", "LabelRect=400,2,490,26"}}, {"F:card:LabelRect: the label (400,2,490,26) lies outside the item: it reaches beyond the 480-pixel Today screen (right edge 490)"}},
+        {"part beyond the QVGA screen", {}, {"F:brightness:LabelRect: the label (184,2,280,26) lies outside the item: it reaches beyond the 240-pixel Today screen (right edge 280)"}, {"--qvga"}},
+        // Texts the device cuts. The item's font is 95 % of its rectangle's height and its line
+        // about 1.2 times that: descenders fit only up to 8 pixels; letters that stay above the
+        // baseline fit at any height. Widths: the widest text of the part, bold wider.
+        // clang-format off
+        {"label with a descender, too short", {{"battery", "Label=Power", "Label=Battery"}}, {"F:battery:LabelRect: LabelRect is 24 px tall; its 22-pixel regular font needs 27 px: descenders will be cut"}},
+        {"descender, one pixel too short", {{"battery", "Label=Power", "Label=Battery"}, {"battery", "LabelRect=134,2,230,26", "LabelRect=134,2,230,11"}}, {"F:battery:LabelRect: LabelRect is 9 px tall; its 8-pixel regular font needs 10 px: descenders will be cut"}},
+        {"descender, just tall enough", {{"battery", "Label=Power", "Label=Battery"}, {"battery", "LabelRect=134,2,230,26", "LabelRect=134,2,230,10"}}, {}},
+        {"bold label, too short", {{"battery", "Label=Power", "Label=Battery"}, {"battery", "LabelBold=0", "LabelBold=1"}}, {"F:battery:LabelRect: LabelRect is 24 px tall; its 22-pixel bold font needs 27 px: descenders will be cut"}},
+        {"no descender, any height", {{"battery", "LabelRect=134,2,230,26", "LabelRect=134,2,300,62"}}, {}},
+        {"QVGA cuts the same", {{"battery", "Label=Power", "Label=Battery"}}, {"F:battery:LabelRect: LabelRect is 24 px tall; its 22-pixel regular font needs 27 px: descenders will be cut", "F:brightness:LabelRect: the label (184,2,280,26) lies outside the item: it reaches beyond the 240-pixel Today screen (right edge 280)"}, {"--qvga"}},
+        {"bold value text too narrow", {{"battery", "TextRect=30,14,130,26", "TextRect=30,14,59,26"}}, {"F:battery:TextRect: TextRect is 29 px wide; its 11-pixel bold font needs 33 px for \"100%\": its sides will be cut"}},
+        {"regular value text just wide enough", {{"battery", "TextRect=30,14,130,26", "TextRect=30,14,59,26"}, {"battery", "TextBold=1", "TextBold=0"}}, {}},
+        {"bold value text just wide enough", {{"battery", "TextRect=30,14,130,26", "TextRect=30,14,63,26"}}, {}},
+        {"widest card value", {{"card", "TextRect=30,14,130,26", "TextRect=30,14,60,26"}}, {"F:card:TextRect: TextRect is 30 px wide; its 11-pixel bold font needs 49 px for \"1000.0M\": its sides will be cut"}},
+        // clang-format on
         {"overlapping parts",
          {{"store", "TextRect=30,14,130,26", "TextRect=30,10,130,26"}},
          {"F:store:TextRect: the value text (30,10,130,26) overlaps the bar (IndicatorRect 30,2,130,14) by 100 x 4 "
@@ -284,6 +202,7 @@ const std::vector<Case>& Cases()
          "",
          Form::Utf16BigEndian},
     };
+    // clang-format on
     return cases;
 }
 
@@ -421,6 +340,38 @@ TEST(CheckTool, RewriteErrorsLeaveTheTargetAlone)
     EXPECT_EQ(testsupport::ReadBytes(skin), Encode(CleanLines(), "", Form::Utf16));
 
     EXPECT_EQ(toolstest::Run(kCheck, {"--rewrite", skin.string()}, scratch.path()).status, 2);
+}
+
+// Large hostile files are checked in time linear in their size, each bounded in a child: a
+// search of every line per section, or of the whole start per unit, made these take minutes.
+TEST(CheckSkin, LargeHostileFilesAreCheckedInLinearTime)
+{
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::size_t findingsAtLeast; // of the findings the file must give
+    };
+    std::u16string repeated;
+    for (int i = 0; i < 200000; ++i)
+        repeated += u"[battery]\r\n";
+    std::u16string dropped;
+    for (int i = 0; i < 100000; ++i)
+        dropped += u"[x]\r\nno equals sign\r\n";
+    const std::u16string blankStart = std::u16string(4 << 20, u' ') + u"\r\n[general]\r\nname=A\r\n";
+    const Case cases[] = {
+        {"200,000 [battery] headers", repeated, 199999},
+        {"100,000 sections with a dropped line each", dropped, 200000},
+        {"8 MB of blanks before the first section", blankStart, 1},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const fs::path path = dir / "hostile.skin.ini";
+        testsupport::WriteUtf16(path, c.text);
+        EXPECT_TRUE(testsupport::FinishesWithin(std::chrono::seconds(30), [&] {
+            const toolstest::RunResult result = toolstest::Run(kCheck, {path.string()}, dir.path());
+            return result.status == 1 && toolstest::Lines(result.out).size() >= c.findingsAtLeast;
+        })) << c.what;
+    }
 }
 
 } // namespace

@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backlight/brightness.h"
+#include "common/render.h"
 #include "items/vantel_item.h"
 #include "platform/com/com.h"
 #include "platform/crt/wide.h"
@@ -474,6 +477,70 @@ TEST_F(RenderTool, ErrorsAndUsage)
     EXPECT_EQ(
         toolstest::Run(kRender, {path.string(), out.string(), "--item=card", "--battery=50"}, scratch_.path()).status,
         0);
+}
+
+} // namespace
+
+namespace {
+
+// The slider's knob reaches half its width beyond the bar at the ends of the range; a sheet
+// cell leaves room for it, so the knob at the maximum is whole even where the bar ends at the
+// item's right edge (the Carbon skin), while --item stays exactly the item's bounds.
+TEST_F(RenderTool, SheetCellsLeaveRoomForTheSlidersKnob)
+{
+    const fs::path path = GARBWISE_DATA_DIR "/skins/dark/carbon.skin.ini";
+    std::unique_ptr<CVantelSkin> skin = Load(path);
+    ASSERT_TRUE(skin);
+    tools::RenderRequest request;
+    const tools::Picture sheet = tools::RenderSheet(skin.get(), request);
+    ASSERT_EQ(sheet.error, "");
+
+    Figures f = Defaults();
+    f.backlight = f.backlightMax;
+    SetDevice(f);
+    CStandartBrightness controller;
+    ItemDescriptor descriptor;
+    descriptor.kind = ITEM_BRIGHTNESS;
+    std::unique_ptr<CVantelItem> slider(CreateItem(skin.get(), descriptor, &controller));
+    const RECT bounds = slider->GetBounds();
+    const RECT paint = slider->GetPaintBounds();
+    ASSERT_GT(paint.right, bounds.right) << "the knob at the maximum should reach beyond the item's bounds";
+    const gdi::Surface alone = DrawItems(skin.get(), {{ITEM_BRIGHTNESS, 0, 0}}, f, paint.right, paint.bottom);
+
+    // The second column starts after the battery cells; the maximum is its third cell.
+    std::unique_ptr<CVantelItem> battery(CreateItem(skin.get(), ItemDescriptor{}, &controller));
+    const int column = std::max<int>(96, battery->GetBounds().right) + 8 + 1;
+    const int cell = 16 + bounds.bottom + 8 + 1;
+    EXPECT_EQ(
+        testsupport::CompareWithReference(Crop(sheet.surface, column + 4, 2 * cell + 20, alone.width, alone.height),
+                                          alone, "render-sheet-knob"),
+        "");
+
+    const tools::Picture item = tools::RenderItem(skin.get(), ITEM_BRIGHTNESS, request);
+    EXPECT_EQ(item.surface.width, bounds.right);
+}
+
+// Drawing leaves the caller's screen profile and device figures as they were, so a picture
+// does not depend on what was drawn before it.
+TEST_F(RenderTool, DrawingRestoresTheProfileAndTheDevice)
+{
+    std::unique_ptr<CVantelSkin> skin = Load(BundledSkins().front());
+    tools::RenderRequest vga;
+    const tools::Picture first = tools::RenderItem(skin.get(), ITEM_BRIGHTNESS, vga);
+
+    gdi::SetScreenScale(2);
+    kernel::Device().Reset();
+    kernel::Device().SetBatteryPercent(33);
+    kernel::Device().SetBacklightValue(u"BrightNess", 3);
+    tools::RenderRequest qvga;
+    qvga.screen = tools::Screen::Qvga;
+    ASSERT_EQ(tools::RenderSheet(skin.get(), qvga).error, "");
+    EXPECT_EQ(gdi::ScreenScale(), 2);
+    EXPECT_EQ(kernel::Device().BatteryPercent(), std::optional<BYTE>(33));
+    EXPECT_EQ(kernel::Device().BacklightValues(), (std::vector<std::pair<std::u16string, DWORD>>{{u"BrightNess", 3}}));
+
+    const tools::Picture again = tools::RenderItem(skin.get(), ITEM_BRIGHTNESS, vga);
+    EXPECT_EQ(testsupport::CompareWithReference(again.surface, first.surface, "render-order"), "");
 }
 
 } // namespace

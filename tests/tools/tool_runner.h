@@ -29,15 +29,19 @@ inline std::string Slurp(const std::filesystem::path& path)
     return text.str();
 }
 
-// env: extra NAME=value settings, or NAME= to remove a variable.
+// env: extra NAME=value settings, or NAME= to remove a variable. stdoutPath: where standard
+// output goes instead of the collected text (such as /dev/full); out is then empty.
 inline RunResult Run(const std::string& program, const std::vector<std::string>& args,
-                     const std::filesystem::path& scratch, const std::vector<std::string>& env = {})
+                     const std::filesystem::path& scratch, const std::vector<std::string>& env = {},
+                     const std::string& stdoutPath = "")
 {
-    const std::filesystem::path outPath = scratch / ".tool-stdout";
+    const std::filesystem::path outPath =
+        stdoutPath.empty() ? scratch / ".tool-stdout" : std::filesystem::path(stdoutPath);
     const std::filesystem::path errPath = scratch / ".tool-stderr";
     const pid_t pid = fork();
     if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = stdoutPath.empty() ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                                           : open(outPath.c_str(), O_WRONLY);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
@@ -65,7 +69,8 @@ inline RunResult Run(const std::string& program, const std::vector<std::string>&
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         result.status = WEXITSTATUS(status);
-    result.out = Slurp(outPath);
+    if (stdoutPath.empty())
+        result.out = Slurp(outPath);
     result.err = Slurp(errPath);
     return result;
 }

@@ -1,8 +1,13 @@
 // garbwise-check: lists what in skin files the editor reads otherwise than written or drops on
 // save; --rewrite saves a skin exactly as the editor's "Save" does.
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,15 +18,21 @@
 #include "common/check.h"
 #include "common/cli.h"
 #include "platform/crt/wide.h"
+#include "platform/kernel/files.h"
 #include "skin/vantel_skin.h"
 
 namespace {
 
-const char kUsage[] = R"(Usage: garbwise-check [--qvga] SKIN.skin.ini...
-       garbwise-check --rewrite SKIN.skin.ini OUT.skin.ini
+const char kUsage[] = R"(Usage: garbwise-check [--qvga] [--format=FORMAT] SKIN.skin.ini...
+       garbwise-check --rewrite [--force] SKIN.skin.ini OUT.skin.ini
 Checks skin files of the Vantel Garbwise editor: one line per finding, in the form
   FILE:SECTION:KEY: message
-(SECTION or KEY empty where the finding concerns the whole file or section).
+(SECTION or KEY empty where the finding concerns the whole file or section). Characters that
+are not text (control characters, bytes that are not UTF-8) are shown as \xHH.
+With --format=json, each finding is one JSON object on a line of its own, for scripts:
+  {"file": "...", "section": "...", "key": "...", "code": "...", "message": "..."}
+where "code" names the kind of finding (such as "unknown-key", "bad-value", "parts-overlap",
+"text-too-short") and stays the same when the message's wording changes.
 
 It reports:
   - lines the editor's reader drops or reads otherwise (text before the first section, lines
@@ -38,86 +49,169 @@ It reports:
   - parts of an item (icon, bar, value text, label; only shown ones) that hold no pixel, that lie
     outside the item (any pixel left of or above its origin, or beyond the Today screen's width
     from it: 480 pixels, 240 with --qvga), or that overlap another part (share a pixel; parts
-    that only touch do not overlap).
+    that only touch do not overlap);
+  - value texts and labels that the device will cut: a rectangle in which the text, in the font
+    the item makes for it (95 % of the rectangle's height, its line about 1.2 times that),
+    loses rows at the top or bottom (descenders: g, p, q, y), or that is narrower than the
+    widest text it shows (the label; "100%", "999.9M", "1000.0M" or "100" for the values).
 
 Options:
   --qvga               check against the QVGA screen (240 x 320) instead of VGA (480 x 640)
+  --format=FORMAT      "text" (the default) or "json"
   --rewrite SKIN OUT   open SKIN as the editor opens it and write OUT as the editor's "Save"
-                       writes it: the same code, byte for byte
+                       writes it: the same code, byte for byte; OUT "-" is standard output.
+                       SKIN may also be UTF-8 text (with or without its mark), as text
+                       editors write it: OUT is then the device's UTF-16 form of it. A SKIN
+                       that holds no section of a skin is refused (exit 1), since it would
+                       become a skin of defaults
+  --force              with --rewrite: write OUT even from a SKIN without any skin section
   -h, --help           show this help and exit
+      --version        show the version and exit
 
-Exit status: 0 when no file has a finding, 1 when some file has findings, 2 when a file cannot
-be read or written, or for a wrong command line.
+Options may come before, between or after the files; "--" ends them. A long option may be
+shortened to any prefix that names it alone.
+
+Exit status: 0 when no file has a finding, 1 when some file has findings (or --rewrite was
+refused a file without skin sections), 2 when a file cannot be read or written (standard output
+included), or for a wrong command line.
 )";
+
+constexpr char kProgram[] = "garbwise-check";
 
 int UsageError(const std::string& message)
 {
-    std::fprintf(stderr, "garbwise-check: %s\nTry 'garbwise-check --help' for more information.\n", message.c_str());
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, tools::Printable(message).c_str(),
+                 kProgram);
     return 2;
 }
 
-// Why a file cannot be created in a folder, in the host's words.
-std::string CreateFailure(const std::string& hostPath)
+int Failure(const std::string& message)
 {
-    const std::string folder =
-        hostPath.find('/') == std::string::npos ? "." : hostPath.substr(0, hostPath.rfind('/') + 1);
-    if (access(folder.c_str(), W_OK) != 0)
-        return std::strerror(errno);
-    return "the file cannot be created";
+    std::fprintf(stderr, "%s: %s\n", kProgram, tools::Printable(message).c_str());
+    return 2;
 }
 
-int Rewrite(const std::string& in, const std::string& out)
+// Saves the skin into a private scratch folder and copies the bytes to standard output: the
+// editor's own save writes a file, and "-" asks for the same bytes on standard output.
+int RewriteToStandardOutput(CVantelSkin* skin)
 {
-    tools::StartPlatform();
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/garbwise-check.XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return Failure(std::string("cannot make a scratch folder for standard output: ") + std::strerror(errno));
+    const std::string file = pattern + "/out.skin.ini";
     std::string error;
-    std::unique_ptr<CVantelSkin> skin(tools::OpenSkin(in, &error));
-    if (!skin) {
-        std::fprintf(stderr, "garbwise-check: cannot open skin %s\n", error.c_str());
-        return 2;
-    }
-    const std::optional<std::u16string> target = tools::DevicePathOf(out, &error);
-    if (!target) {
-        std::fprintf(stderr, "garbwise-check: cannot write %s\n", error.c_str());
-        return 2;
-    }
-    if (SaveSkin(reinterpret_cast<const WCHAR*>(target->c_str()), skin.get()) != 1) {
-        std::fprintf(stderr, "garbwise-check: cannot write %s: %s\n", out.c_str(), CreateFailure(out).c_str());
-        return 2;
-    }
+    const std::optional<std::u16string> target = tools::DevicePathOf(file, &error);
+    const bool saved = target && SaveSkin(reinterpret_cast<const WCHAR*>(target->c_str()), skin) == 1;
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::remove(file.c_str());
+    rmdir(pattern.c_str());
+    if (!saved)
+        return Failure("cannot write the skin for standard output: " +
+                       (error.empty() ? kernel::DescribeError(GetLastError()) : error));
+    // A failed write is reported once, by the check of standard output at exit.
+    tools::WriteStandardOutput(bytes.data(), bytes.size());
     return 0;
 }
 
-} // namespace
+int Rewrite(const std::string& in, const std::string& out, bool force)
+{
+    tools::StartPlatform();
+    std::string error;
+    const tools::TextSkin text = tools::OpenSkinAsText(in, &error);
+    std::unique_ptr<CVantelSkin> skin(text.skin);
+    if (!skin)
+        return Failure("cannot open skin " + error);
+    // A file of another kind, or a skin in an encoding the device does not read, would become
+    // a skin of defaults.
+    if (!text.holdsSections && !force) {
+        std::fprintf(stderr,
+                     "%s: %s holds no section of a skin (neither UTF-16LE nor UTF-8 skin text); nothing written "
+                     "(--force writes a skin of the editor's defaults)\n",
+                     kProgram, tools::Printable(in).c_str());
+        return 1;
+    }
+    // "-" is standard output, as for other Unix tools; "./-" names a file.
+    if (out == "-")
+        return RewriteToStandardOutput(skin.get());
+    const std::optional<std::u16string> target = tools::DevicePathOf(out, &error);
+    if (!target)
+        return Failure("cannot write " + error);
+    if (SaveSkin(reinterpret_cast<const WCHAR*>(target->c_str()), skin.get()) != 1)
+        return Failure("cannot write " + out + ": " + kernel::DescribeError(GetLastError()));
+    return 0;
+}
 
-int main(int argc, char** argv)
+void PrintFinding(const std::string& file, const tools::Finding& finding, bool json)
+{
+    if (json) {
+        const std::string line =
+            "{\"file\": " + tools::JsonString(file) + ", \"section\": " + tools::JsonString(finding.section) +
+            ", \"key\": " + tools::JsonString(finding.key) + ", \"code\": " + tools::JsonString(finding.code) +
+            ", \"message\": " + tools::JsonString(finding.message) + "}\n";
+        tools::WriteStandardOutput(line.data(), line.size());
+        return;
+    }
+    const std::string line = tools::Printable(file) + ":" + tools::Printable(finding.section) + ":" +
+                             tools::Printable(finding.key) + ": " + tools::Printable(finding.message) + "\n";
+    tools::WriteStandardOutput(line.data(), line.size());
+}
+
+enum Option { kQvga = 1000, kRewrite, kForce, kFormat, kVersion };
+
+const option kOptions[] = {
+    {"qvga", no_argument, nullptr, kQvga},
+    {"rewrite", no_argument, nullptr, kRewrite},
+    {"force", no_argument, nullptr, kForce},
+    {"format", required_argument, nullptr, kFormat},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+int Run(int argc, char** argv)
 {
     tools::CheckOptions options;
-    std::vector<std::string> files;
     bool rewrite = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--") {
-            for (++i; i < argc; ++i)
-                files.push_back(argv[i]);
+    bool force = false;
+    bool json = false;
+    opterr = 0;
+    for (;;) {
+        const int o = getopt_long(argc, argv, ":h", kOptions, nullptr);
+        if (o == -1)
             break;
-        }
-        if (arg == "-h" || arg == "--help") {
+        switch (o) {
+        case 'h':
             std::fputs(kUsage, stdout);
             return 0;
-        }
-        if (arg == "--qvga")
+        case kVersion:
+            tools::PrintVersion(kProgram);
+            return 0;
+        case kQvga:
             options.screen = tools::Screen::Qvga;
-        else if (arg == "--rewrite")
+            break;
+        case kRewrite:
             rewrite = true;
-        else if (arg.size() > 1 && arg[0] == '-')
-            return UsageError("unknown option '" + arg + "'");
-        else
-            files.push_back(arg);
+            break;
+        case kForce:
+            force = true;
+            break;
+        case kFormat:
+            if (std::strcmp(optarg, "json") != 0 && std::strcmp(optarg, "text") != 0)
+                return UsageError(std::string("unknown format '") + optarg + "' (text or json)");
+            json = std::strcmp(optarg, "json") == 0;
+            break;
+        default: // '?' or ':'
+            return UsageError(tools::OptionError(kOptions, o, argc, argv));
+        }
     }
+    const std::vector<std::string> files(argv + optind, argv + argc);
     if (rewrite) {
         if (files.size() != 2)
             return UsageError("--rewrite needs a skin file and an output file");
-        return Rewrite(files[0], files[1]);
+        return Rewrite(files[0], files[1], force);
     }
     if (files.empty())
         return UsageError("needs at least one skin file");
@@ -127,15 +221,18 @@ int main(int argc, char** argv)
     for (const std::string& file : files) {
         const tools::CheckReport report = tools::CheckSkin(file, options);
         if (!report.error.empty()) {
-            std::fprintf(stderr, "garbwise-check: cannot check %s\n", report.error.c_str());
+            Failure("cannot check " + report.error);
             status = 2;
             continue;
         }
         for (const tools::Finding& finding : report.findings)
-            std::printf("%s:%s:%s: %s\n", file.c_str(), finding.section.c_str(), finding.key.c_str(),
-                        finding.message.c_str());
+            PrintFinding(file, finding, json);
         if (!report.findings.empty() && status == 0)
             status = 1;
     }
     return status;
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return tools::FinishStandardOutput(kProgram, Run(argc, argv), 2); }

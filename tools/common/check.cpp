@@ -3,23 +3,30 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "common/cli.h"
 #include "common/ini_scan.h"
+#include "common/text_fit.h"
 #include "core/ini.h"
 #include "core/text.h"
 #include "draw/icon.h"
 #include "items/vantel_item.h"
 #include "platform/crt/wide.h"
+#include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/files.h"
 #include "skin/item_style.h"
+#include "skin/skin_keys.h"
 #include "skin/vantel_skin.h"
 
 namespace tools {
@@ -27,9 +34,11 @@ namespace tools {
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// What the editor reads: sections, keys, their syntax and what a missing key means.
+// What the editor reads: the sections, keys, syntax and defaults of the skin format's own table
+// (skin/skin_keys.h), with the checker's words for what they mean.
 
-enum class Syntax { Text, Type, Rect, Point, Integer, Flag, Zones, Colour };
+using skinformat::SectionKind;
+using Syntax = skinformat::Syntax;
 
 struct KeySpec {
     std::u16string_view name;
@@ -39,8 +48,6 @@ struct KeySpec {
     const char* on = "";
 };
 
-enum class SectionKind { General, Indicators, Item };
-
 struct SectionSpec {
     std::u16string_view name;
     SectionKind kind;
@@ -48,86 +55,108 @@ struct SectionSpec {
     const char* missing;
 };
 
+// The checker's words for a key: what its absent value means ("{}" stands for that value), and
+// for flags what 0 and 1 mean. A key of the format without words here reads as its value alone.
+struct Wording {
+    std::u16string_view key;
+    const char* absent;
+    const char* off = "";
+    const char* on = "";
+};
+
+// clang-format off
+const Wording kItemWording[] = {
+    {u"IndicatorVisible", "{}: the bar is hidden", "the bar is hidden", "the bar is shown"},
+    {u"IndicatorZones", "{}: all zones at once, red up to 10 %, yellow up to 25 %"},
+    {u"TextVisible", "{}: the value text is hidden", "the value text is hidden", "the value text is shown"},
+    {u"LabelVisible", "{}: the label is hidden", "the label is hidden", "the label is shown"},
+    {u"LabelBold", "{}: a regular label", "the label is regular", "the label is bold"},
+    {u"TextBold", "{}: a regular value text", "the value text is regular", "the value text is bold"},
+};
+const Wording kIndicatorWording[] = {
+    {u"type", "nothing (the key is not read; saving writes glassrect)"},
+    {u"Label", "black ({}) for the labels of the indicator items without their own LabelColor"},
+    {u"Status", "black ({}) for the value texts of the indicator items without their own TextColor"},
+};
+// clang-format on
+const char kPaletteWording[] = "black ({})"; // every palette key
+
+// What the editor uses without a key written by every save: the wording with the format's
+// absent value in place of "{}".
+const char* MissingText(const skinformat::Key& key, const char* wording)
+{
+    static std::deque<std::string> texts; // stable addresses for the specs' pointers
+    std::string text = wording ? wording : "{}";
+    const std::string value = key.absent ? wide::ToUtf8(key.absent) : "";
+    if (const std::size_t at = text.find("{}"); at != std::string::npos)
+        text.replace(at, 2, value);
+    return texts.emplace_back(std::move(text)).c_str();
+}
+
+std::vector<KeySpec> SpecsOf(std::span<const skinformat::Key> keys, std::span<const Wording> wording,
+                             const char* otherwise = nullptr)
+{
+    std::vector<KeySpec> specs;
+    for (const skinformat::Key& key : keys) {
+        const Wording* words = nullptr;
+        for (const Wording& w : wording)
+            if (w.key == key.name)
+                words = &w;
+        KeySpec spec{key.name, key.syntax, nullptr};
+        if (key.written)
+            spec.missing = MissingText(key, words ? words->absent : otherwise);
+        if (words) {
+            spec.off = words->off;
+            spec.on = words->on;
+        }
+        specs.push_back(spec);
+    }
+    return specs;
+}
+
 const std::vector<SectionSpec>& Sections()
 {
     static const char* const kItem = "missing section; the editor uses a default style: bar and value text shown in "
                                      "empty rectangles, no icon, no label";
-    static const std::vector<SectionSpec> sections = {
-        {u"general", SectionKind::General, -1,
-         "missing section; the editor keeps no name, vendor or address and uses the margin 0,0,0,0"},
-        {u"indicators", SectionKind::Indicators, -1,
-         "missing section; the editor uses black for the shared text colours and for every palette"},
-        {u"battery", SectionKind::Item, ITEM_BATTERY, kItem},
-        {u"memory", SectionKind::Item, ITEM_MEMORY, kItem},
-        {u"store", SectionKind::Item, ITEM_STORE, kItem},
-        {u"card", SectionKind::Item, ITEM_CARD, kItem},
-        {u"storage", SectionKind::Item, ITEM_STORAGE, kItem},
-        {u"brightness", SectionKind::Item, ITEM_BRIGHTNESS, kItem},
-    };
+    static const std::vector<SectionSpec> sections = [] {
+        std::vector<SectionSpec> list;
+        for (const skinformat::Section& section : skinformat::Sections()) {
+            const char* missing = kItem;
+            if (section.kind == SectionKind::General)
+                missing = "missing section; the editor keeps no name, vendor or address and uses the margin 0,0,0,0";
+            else if (section.kind == SectionKind::Indicators)
+                missing = "missing section; the editor uses black for the shared text colours and for every palette";
+            list.push_back({section.name, section.kind, section.item, missing});
+        }
+        return list;
+    }();
     return sections;
 }
 
 const std::vector<KeySpec>& GeneralKeys()
 {
-    static const std::vector<KeySpec> keys = {
-        {u"name", Syntax::Text, nullptr},
-        {u"vendor", Syntax::Text, nullptr},
-        {u"urlvendor", Syntax::Text, nullptr},
-        {u"margin", Syntax::Rect, "0,0,0,0"},
-    };
+    static const std::vector<KeySpec> keys = SpecsOf(skinformat::GeneralKeys(), {});
     return keys;
 }
-
-const char16_t* const kPalettePrefixes[] = {u"Red", u"Yellow", u"Green", u"Gray", u"BrightReg"};
-const char16_t* const kPaletteParts[] = {u"Color1", u"Color2", u"Color3", u"Color4", u"Border"};
 
 std::vector<std::u16string> PaletteKeys()
 {
     std::vector<std::u16string> keys;
-    for (const char16_t* prefix : kPalettePrefixes)
-        for (const char16_t* part : kPaletteParts)
+    for (const WCHAR* prefix : skinformat::kPalettePrefixes)
+        for (const WCHAR* part : skinformat::kPaletteParts)
             keys.push_back(std::u16string(prefix) + part);
     return keys;
 }
 
 const std::vector<KeySpec>& IndicatorKeys()
 {
-    static const std::vector<std::u16string> palette = PaletteKeys();
-    static const std::vector<KeySpec> keys = [] {
-        std::vector<KeySpec> k = {
-            {u"type", Syntax::Type, "nothing (the key is not read; saving writes glassrect)"},
-            {u"Label", Syntax::Colour,
-             "black (0,0,0) for the labels of the indicator items without their own LabelColor"},
-            {u"Status", Syntax::Colour,
-             "black (0,0,0) for the value texts of the indicator items without their own TextColor"},
-        };
-        for (const std::u16string& name : palette)
-            k.push_back({name, Syntax::Colour, "black (0,0,0)"});
-        return k;
-    }();
+    static const std::vector<KeySpec> keys = SpecsOf(skinformat::IndicatorKeys(), kIndicatorWording, kPaletteWording);
     return keys;
 }
 
 const std::vector<KeySpec>& ItemKeys()
 {
-    static const std::vector<KeySpec> keys = {
-        {u"IconFile", Syntax::Text, nullptr},
-        {u"IconPos", Syntax::Point, "0,0"},
-        {u"IconStates", Syntax::Integer, "1"},
-        {u"IndicatorVisible", Syntax::Flag, "0: the bar is hidden", "the bar is hidden", "the bar is shown"},
-        {u"IndicatorRect", Syntax::Rect, "0,0,0,0"},
-        {u"IndicatorZones", Syntax::Zones, "0,10,25: all zones at once, red up to 10 %, yellow up to 25 %"},
-        {u"TextVisible", Syntax::Flag, "0: the value text is hidden", "the value text is hidden",
-         "the value text is shown"},
-        {u"TextRect", Syntax::Rect, "0,0,0,0"},
-        {u"LabelVisible", Syntax::Flag, "0: the label is hidden", "the label is hidden", "the label is shown"},
-        {u"LabelRect", Syntax::Rect, "0,0,0,0"},
-        {u"Label", Syntax::Text, nullptr},
-        {u"LabelBold", Syntax::Flag, "0: a regular label", "the label is regular", "the label is bold"},
-        {u"TextBold", Syntax::Flag, "0: a regular value text", "the value text is regular", "the value text is bold"},
-        {u"TextColor", Syntax::Colour, nullptr},
-        {u"LabelColor", Syntax::Colour, nullptr},
-    };
+    static const std::vector<KeySpec> keys = SpecsOf(skinformat::ItemKeys(), kItemWording);
     return keys;
 }
 
@@ -164,6 +193,8 @@ std::string Quote(std::u16string_view text)
             shown += u"\\t";
         else if (unit < 0x20)
             shown += u'?';
+        else if (unit == 0xFEFF)
+            continue; // the byte-order mark shows as nothing
         else
             shown += unit;
         if (shown.size() > 60) {
@@ -427,16 +458,12 @@ std::optional<PictureSize> DeclaredSize(const std::vector<std::uint8_t>& b)
     return std::nullopt;
 }
 
-// At most limit bytes from the start of a file (all of a skin: the reader takes it whole too).
+// At most limit bytes from the start of a file (all of a skin: the reader takes it whole too),
+// through the one reader of outside files: a FIFO or a device gives nothing instead of a hang.
 std::vector<std::uint8_t> ReadHead(const std::string& hostPath, std::size_t limit)
 {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(hostPath, error);
-    std::ifstream file(hostPath, std::ios::binary);
-    std::vector<std::uint8_t> bytes(error ? 0 : static_cast<std::size_t>(std::min<std::uintmax_t>(size, limit)));
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, file.gcount())));
-    return bytes;
+    const kernel::FileContent file = kernel::ReadRegularFile(hostPath, limit, true);
+    return std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end());
 }
 
 // A name in the same folder that differs only in letter case.
@@ -446,7 +473,7 @@ std::string CaseTwin(const std::filesystem::path& hostPath)
     const std::u16string wanted = wide::FromUtf8(hostPath.filename().string());
     for (const auto& entry : std::filesystem::directory_iterator(hostPath.parent_path(), error)) {
         const std::string name = entry.path().filename().string();
-        if (SameText(wide::FromUtf8(name), wanted))
+        if (name != hostPath.filename().string() && SameText(wide::FromUtf8(name), wanted))
             return name;
     }
     return "";
@@ -485,6 +512,8 @@ public:
             report.error = error.empty() ? hostPath_ + ": cannot be read" : error;
             return report;
         }
+        // The profile's system font is the face that the item fonts start from.
+        gdi::SetScreenScale(options_.screen == Screen::Qvga ? 1 : 2);
         const std::vector<std::uint8_t> bytes = ReadHead(hostPath_, std::size_t{64} << 20);
         scan_ = ScanIniText(bytes);
 
@@ -501,9 +530,9 @@ private:
     static constexpr int kFileGroup = -1;
     static constexpr int kMissingGroup = INT_MAX;
 
-    void Add(int group, std::string section, std::string key, std::string message)
+    void Add(int group, const char* code, std::string section, std::string key, std::string message)
     {
-        findings_.push_back({group, Finding{std::move(section), std::move(key), std::move(message)}});
+        findings_.push_back({group, Finding{std::move(section), std::move(key), std::move(message), code}});
     }
 
     void CheckEncoding(const std::vector<std::uint8_t>& bytes, IniNode* tree)
@@ -516,15 +545,15 @@ private:
         // For a file in another encoding, what the reader took for text before a section is noise.
         wrongEncoding_ = bigEndian || eightBit;
         if (bigEndian)
-            Add(kFileGroup, "", "",
+            Add(kFileGroup, "wrong-encoding", "", "",
                 "the file is UTF-16 big-endian; the editor reads UTF-16 little-endian and finds no section");
         else if (eightBit)
-            Add(kFileGroup, "", "",
+            Add(kFileGroup, "wrong-encoding", "", "",
                 "the file is not UTF-16 little-endian text (8-bit text?); the editor finds no section in it");
         else if (bytes.empty())
-            Add(kFileGroup, "", "", "the file is empty");
+            Add(kFileGroup, "empty-file", "", "", "the file is empty");
         else
-            Add(kFileGroup, "", "", "the file holds no section the editor can find");
+            Add(kFileGroup, "no-section", "", "", "the file holds no section the editor can find");
     }
 
     const SectionSpec* SpecOf(const WCHAR* name)
@@ -540,6 +569,14 @@ private:
         for (const ScannedLine& problem : scan_.problems)
             if (problem.section < 0 || problem.problem == LineProblem::LoneCarriageReturn)
                 ReportLine(problem, nullptr, "");
+
+        // Each section's dropped lines, found once: a search of every line per section made a file
+        // of many sections quadratic.
+        std::vector<std::vector<const ScannedLine*>> linesOf(static_cast<std::size_t>(IniNode::ChildCount(tree)));
+        for (const ScannedLine& problem : scan_.problems)
+            if (problem.section >= 0 && static_cast<std::size_t>(problem.section) < linesOf.size() &&
+                problem.problem != LineProblem::LoneCarriageReturn)
+                linesOf[static_cast<std::size_t>(problem.section)].push_back(&problem);
 
         std::vector<const SectionSpec*> seen;
         for (int i = 0; i < IniNode::ChildCount(tree); ++i) {
@@ -557,26 +594,27 @@ private:
                     hint = "; spaces and line breaks count in section names: did you mean [" + U8(trimmed) + "]?";
                 else
                     hint = Suggest(section->name, names);
-                Add(i, name, "", "section the editor does not read; dropped on save" + hint);
+                Add(i, "unknown-section", name, "", "section the editor does not read; dropped on save" + hint);
             } else if (!first) {
-                Add(i, name, "",
+                Add(i, "repeated-section", name, "",
                     "repeated section; the editor reads only the first [" + U8(spec->name) +
                         "] and drops this one on save");
             } else {
                 seen.push_back(spec);
             }
-            for (const ScannedLine& problem : scan_.problems)
-                if (problem.section == i && problem.problem != LineProblem::LoneCarriageReturn)
-                    ReportLine(problem, first ? spec : nullptr, name);
+            for (const ScannedLine* problem : linesOf[static_cast<std::size_t>(i)])
+                ReportLine(*problem, first ? spec : nullptr, name);
             if (first) {
                 CheckKeys(i, section, *spec);
                 if (spec->kind == SectionKind::Item)
-                    CheckItem(i, name, section, StyleOfKind(skin, spec->item));
+                    CheckItem(i, spec->item, name, section, StyleOfKind(skin, spec->item));
+                if (section->NameIs(u"general"))
+                    CheckMargin(i, skin);
             }
         }
         for (const SectionSpec& spec : Sections())
             if (std::find(seen.begin(), seen.end(), &spec) == seen.end())
-                Add(kMissingGroup, U8(spec.name), "", spec.missing);
+                Add(kMissingGroup, "missing-section", U8(spec.name), "", spec.missing);
     }
 
     static const KeySpec* KeySpecOf(const SectionSpec& section, std::u16string_view key)
@@ -613,26 +651,28 @@ private:
                 for (const KeySpec& k : KeysOf(spec.kind))
                     names.push_back(k.name);
                 if (palette && spec.kind != SectionKind::Indicators)
-                    Add(index, sectionName, key, "palette keys are read only from [indicators]; dropped on save");
+                    Add(index, "misplaced-palette-key", sectionName, key,
+                        "palette keys are read only from [indicators]; dropped on save");
                 else
-                    Add(index, sectionName, key,
+                    Add(index, "unknown-key", sectionName, key,
                         "key the editor does not read in [" + U8(spec.name) + "]; dropped on save" +
                             Suggest(entry->name, names));
                 continue;
             }
             if (std::find(seen.begin(), seen.end(), keySpec) != seen.end()) {
-                Add(index, sectionName, key,
+                Add(index, "repeated-key", sectionName, key,
                     "repeated key; the editor reads the first " + U8(keySpec->name) + " and drops this one on save");
                 continue;
             }
             seen.push_back(keySpec);
             if (std::optional<std::string> problem = CheckValue(*keySpec, entry->value))
-                Add(index, sectionName, key, Quote(entry->value) + ": " + *problem);
+                Add(index, "bad-value", sectionName, key, Quote(entry->value) + ": " + *problem);
         }
         for (const KeySpec& keySpec : KeysOf(spec.kind))
             if (keySpec.missing && std::find(seen.begin(), seen.end(), &keySpec) == seen.end() &&
                 !DroppedInSection(index, keySpec.name))
-                Add(index, sectionName, U8(keySpec.name), std::string("missing; the editor uses ") + keySpec.missing);
+                Add(index, "missing-key", sectionName, U8(keySpec.name),
+                    std::string("missing; the editor uses ") + keySpec.missing);
     }
 
     // What the editor does without the key of a dropped line.
@@ -655,60 +695,62 @@ private:
         case LineProblem::TextBeforeFirstSection:
             if (wrongEncoding_)
                 break;
-            Add(group, "", "", at + "text before the first section is not read: " + Quote(problem.text));
+            Add(group, "text-before-section", "", "",
+                at + "text before the first section is not read: " + Quote(problem.text));
             break;
         case LineProblem::NoEquals:
-            Add(group, section, "", at + Quote(problem.text) + " has no \"=\" and is not read");
+            Add(group, "line-without-equals", section, "", at + Quote(problem.text) + " has no \"=\" and is not read");
             break;
         case LineProblem::EmptyKey:
-            Add(group, section, "", at + Quote(problem.text) + " has no key and is not read");
+            Add(group, "line-without-key", section, "", at + Quote(problem.text) + " has no key and is not read");
             break;
         case LineProblem::EmptyValue:
-            Add(group, section, key, at + "the value is empty, so the line is not read" + WithoutIt(spec, problem.key));
+            Add(group, "empty-value", section, key,
+                at + "the value is empty, so the line is not read" + WithoutIt(spec, problem.key));
             break;
         case LineProblem::SecondEquals: {
             const std::u16string value = problem.text.substr(problem.text.rfind(u'=') + 1);
             if (label)
-                Add(group, section, key,
+                Add(group, "label-holds-equals", section, key,
                     at + "the label holds \"=\", which the file format cannot store; the editor reads the label as " +
                         Quote(value));
             else
-                Add(group, section, key,
+                Add(group, "second-equals", section, key,
                     at + "a second \"=\" in " + Quote(problem.text) + "; the editor reads only " + Quote(value) +
                         ", the text after the last one");
             break;
         }
         case LineProblem::BracketInLine:
             if (label)
-                Add(group, section, key,
+                Add(group, "label-holds-bracket", section, key,
                     at +
                         "the label holds \"[\", which the file format cannot store; the editor drops the line and "
                         "reads a section from the \"[\" on" +
                         WithoutIt(spec, problem.key));
             else
-                Add(group, section, key,
+                Add(group, "bracket-in-line", section, key,
                     at + "the \"[\" in " + Quote(problem.text) + " opens a section there; the editor drops the line" +
                         WithoutIt(spec, problem.key));
             break;
         case LineProblem::LastLineWithoutBreak:
-            Add(group, section, key,
+            Add(group, "no-final-line-break", section, key,
                 at + "the last line has no line break and is not read" + WithoutIt(spec, problem.key));
             break;
         case LineProblem::UnclosedHeader:
-            Add(group, section, "",
+            Add(group, "unclosed-section-header", section, "",
                 at + "a \"[\" without \"]\": the rest of the file becomes a section name and is not read");
             break;
         case LineProblem::HeaderSpansLines:
-            Add(group, section, "",
+            Add(group, "header-spans-lines", section, "",
                 at + "the section header " + Quote(problem.text) + " runs over a line break (its \"]\" is missing)");
             break;
         case LineProblem::LoneCarriageReturn:
-            Add(kFileGroup, "", "",
+            Add(kFileGroup, "carriage-return-line-ends", "", "",
                 at + "lines end in a carriage return alone; the editor splits lines at line feeds only, so it reads "
                      "no entry there");
             break;
         case LineProblem::Cut:
-            Add(group, section, key, at + "longer than 299 characters; the editor cuts it there");
+            Add(group, "line-cut", section, key, at + "longer than 299 characters; the editor cuts it there");
             break;
         }
     }
@@ -719,21 +761,55 @@ private:
         RECT rect;
     };
 
-    void CheckItem(int index, const std::string& section, IniNode* node, ItemStyle* style)
+    // The margin places the items one below another; the renderer refuses a stack beyond its
+    // picture limit, so a margin that alone takes it there is a finding.
+    void CheckMargin(int index, CVantelSkin* skin)
+    {
+        SkinItems items(skin, options_.screen);
+        const StackLayout withMargin = LayOutStack(items, skin->margin, options_.screen);
+        if (withMargin.fits || !LayOutStack(items, RECT{0, 0, 0, 0}, options_.screen).fits)
+            return;
+        const RECT& m = skin->margin;
+        Add(index, "margin-too-large", "general", "margin",
+            "the margin " + std::to_string(m.left) + "," + std::to_string(m.top) + "," + std::to_string(m.right) + "," +
+                std::to_string(m.bottom) + " stacks the six items into a picture of " +
+                std::to_string(withMargin.width) + " x " + std::to_string(withMargin.height) + " pixels, beyond the " +
+                std::to_string(kMaxPictureSide) + " x " + std::to_string(kMaxPictureSide) +
+                " that garbwise-render draws; the Today screen is " + std::to_string(TodayWidth(options_.screen)) +
+                " pixels wide");
+    }
+
+    void CheckItem(int index, int kind, const std::string& section, IniNode* node, ItemStyle* style)
     {
         if (!style)
             return;
+        if (style->iconStates < 1 && IniNode::FindValue(node, u"IconStates"))
+            Add(index, "bad-icon-states", section, "IconStates",
+                "IconStates is " + std::to_string(style->iconStates) +
+                    ": an icon picture holds at least one state (the editor writes 1)");
         const int screenWidth = TodayWidth(options_.screen);
         const int screenHeight = options_.screen == Screen::Qvga ? 320 : 640;
         if (style->GetLabelVisible() && !style->GetLabel())
-            Add(index, section, "LabelVisible",
+            Add(index, "label-without-text", section, "LabelVisible",
                 "the label is shown but there is no Label text: nothing is drawn, yet its rectangle counts in the "
                 "item's bounds");
         CheckIcon(index, section, style, screenWidth, screenHeight);
 
         std::vector<Part> parts;
-        if (style->iconVisible && style->GetIcon() && style->GetIcon()->width > 0)
-            parts.push_back({"the icon", "IconPos", style->GetIconRect()});
+        if (style->iconVisible && style->GetIcon() && style->GetIcon()->width > 0) {
+            int x = 0, y = 0;
+            style->GetIconPos(&x, &y);
+            // Its far corner taken in 64 bits: a position near the 32-bit limit would wrap.
+            const std::int64_t right = std::int64_t{x} + style->GetIcon()->width;
+            const std::int64_t bottom = std::int64_t{y} + style->GetIcon()->height;
+            if (right > INT_MAX || bottom > INT_MAX)
+                Add(index, "icon-position-too-far", section, "IconPos",
+                    "the icon at " + std::to_string(x) + "," + std::to_string(y) + " reaches beyond the largest " +
+                        "coordinate (2147483647): it lies outside the item, beyond the " + std::to_string(screenWidth) +
+                        "-pixel Today screen");
+            else
+                parts.push_back({"the icon", "IconPos", style->GetIconRect()});
+        }
         if (style->GetIndicatorVisible())
             parts.push_back({"the bar", "IndicatorRect", style->indicatorRect});
         if (style->GetTextVisible())
@@ -746,7 +822,7 @@ private:
             const RECT& r = part.rect;
             if (IsRectEmpty(&r)) {
                 if (IniNode::FindValue(node, reinterpret_cast<const WCHAR*>(wide::FromUtf8(part.key).c_str())))
-                    Add(index, section, part.key,
+                    Add(index, "empty-part", section, part.key,
                         std::string(part.name) + " is shown but its rectangle " + RectText(r) + " holds no pixel");
                 continue;
             }
@@ -760,21 +836,37 @@ private:
                 where.push_back("beyond the " + std::to_string(screenWidth) + "-pixel Today screen (right edge " +
                                 std::to_string(r.right) + ")");
             if (!where.empty())
-                Add(index, section, part.key,
+                Add(index, "part-outside-item", section, part.key,
                     std::string(part.name) + " (" + RectText(r) + ") lies outside the item: it reaches " + Join(where));
         }
+        CheckTextFit(index, kind, section, style);
         for (std::size_t a = 0; a < solid.size(); ++a) {
             for (std::size_t b = a + 1; b < solid.size(); ++b) {
                 RECT common;
                 if (!IntersectRect(&common, &solid[a].rect, &solid[b].rect))
                     continue;
-                Add(index, section, solid[b].key,
+                Add(index, "parts-overlap", section, solid[b].key,
                     std::string(solid[b].name) + " (" + RectText(solid[b].rect) + ") overlaps " + solid[a].name + " (" +
                         solid[a].key + " " + RectText(solid[a].rect) + ") by " +
-                        std::to_string(common.right - common.left) + " x " +
-                        std::to_string(common.bottom - common.top) + " pixels");
+                        std::to_string(std::int64_t{common.right} - common.left) + " x " +
+                        std::to_string(std::int64_t{common.bottom} - common.top) + " pixels");
             }
         }
+    }
+
+    // Texts the device will cut: a rectangle shorter than the ink of its font's line, or
+    // narrower than the widest text the part shows.
+    void CheckTextFit(int index, int kind, const std::string& section, ItemStyle* style)
+    {
+        std::vector<TextFinding> found;
+        if (style->GetTextVisible() && !IsRectEmpty(&style->textRect))
+            found = TextFitFindings("TextRect", style->textRect, style->textBold, ValueTexts(kind));
+        if (style->GetLabelVisible() && style->GetLabel() && style->GetLabel()[0] && !IsRectEmpty(&style->labelRect))
+            for (TextFinding& f :
+                 TextFitFindings("LabelRect", style->labelRect, style->labelBold, {std::u16string(style->GetLabel())}))
+                found.push_back(std::move(f));
+        for (const TextFinding& f : found)
+            Add(index, f.code, section, f.message.substr(0, f.message.find(' ')), f.message);
     }
 
     void CheckIcon(int index, const std::string& section, ItemStyle* style, int screenWidth, int screenHeight)
@@ -787,16 +879,26 @@ private:
         const std::u16string folder = slash == std::u16string::npos ? u"" : devicePath_.substr(0, slash + 1);
         const std::u16string iconPath = folder + iconFile;
         if (iconPath.size() >= MAX_PATH) {
-            Add(index, section, "IconFile",
+            Add(index, "icon-path-too-long", section, "IconFile",
                 "the icon's path " + name + " makes " + std::to_string(iconPath.size()) +
                     " characters with the skin's folder; the editor's path buffer holds 259, so it shows no icon");
             return;
         }
         const std::filesystem::path host = kernel::HostPath(reinterpret_cast<const WCHAR*>(iconPath.c_str()));
         struct stat info {};
+        if (stat(host.c_str(), &info) != 0 && errno != ENOENT) {
+            // A loop of links, a folder that cannot be searched: the host's reason, not a guess.
+            Add(index, "icon-unreadable", section, "IconFile",
+                "the icon file " + name + " cannot be opened: " + std::string(std::strerror(errno)));
+            return;
+        }
+        if (lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(host.c_str(), &info) != 0) {
+            Add(index, "icon-dangling-link", section, "IconFile", "the icon file " + name + " is a link that leads to no file");
+            return;
+        }
         if (stat(host.c_str(), &info) != 0) {
             std::string twin = CaseTwin(host);
-            Add(index, section, "IconFile",
+            Add(index, "icon-not-found", section, "IconFile",
                 "the icon file " + name + " is not found" +
                     (twin.empty() ? std::string()
                                   : " (there is " + Quote(wide::FromUtf8(twin)) +
@@ -804,23 +906,29 @@ private:
             return;
         }
         if (S_ISDIR(info.st_mode)) {
-            Add(index, section, "IconFile", "the icon file " + name + " is a folder, not a picture");
+            Add(index, "icon-is-folder", section, "IconFile", "the icon file " + name + " is a folder, not a picture");
+            return;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            Add(index, "icon-not-a-file", section, "IconFile",
+                "the icon file " + name +
+                    " is not a regular file (a device, a FIFO or a socket): the editor shows no icon");
             return;
         }
         IIcon* icon = style->GetIcon();
         if (!icon || icon->width <= 0 || icon->height <= 0) {
             const std::optional<PictureSize> size = DeclaredSize(ReadHead(host, std::size_t{1} << 20));
             if (size && (size->width > 4096 || size->height > 4096 || size->width * size->height * 4 > (64LL << 20)))
-                Add(index, section, "IconFile",
+                Add(index, "icon-too-large-to-load", section, "IconFile",
                     "the icon " + name + " is too large to load: " + std::to_string(size->width) + " x " +
                         std::to_string(size->height) + " pixels, beyond the loader's 4096 x 4096 (64 MB of pixels)");
             else
-                Add(index, section, "IconFile",
+                Add(index, "icon-not-a-picture", section, "IconFile",
                     "the icon " + name + " is not a picture the editor can load (PNG, JPEG, GIF or BMP)");
             return;
         }
         if (icon->width > screenWidth || icon->height > screenHeight)
-            Add(index, section, "IconFile",
+            Add(index, "icon-larger-than-screen", section, "IconFile",
                 "the icon " + name + " is too large: " + std::to_string(icon->width) + " x " +
                     std::to_string(icon->height) + " pixels, more than the " + std::to_string(screenWidth) + " x " +
                     std::to_string(screenHeight) + " screen can show");

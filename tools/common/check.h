@@ -13,6 +13,9 @@ struct Finding {
     std::string section; // as written in the file, or the name of a missing section; "" for the file
     std::string key;     // as written, or the name of a missing key; "" for a whole section
     std::string message;
+    // What kind of finding, for scripts: a fixed word such as "unknown-key", "bad-value",
+    // "parts-overlap" or "text-too-short"; the message may change wording, the code does not.
+    std::string code;
 };
 
 struct CheckReport {
@@ -41,7 +44,9 @@ struct CheckOptions {
 //   LabelRect; only shown ones) that are empty (no pixel), that lie outside the item (any pixel
 //   left of or above the item's origin, or right of the Today screen's width from it), or that
 //   overlap another shown part (at least one pixel in both rectangles; rectangles exclude their
-//   right and bottom edges, so parts that only touch do not overlap).
+//   right and bottom edges, so parts that only touch do not overlap);
+// - shown value texts and labels whose rectangle cuts them (common/text_fit.h): too short for
+//   the ink of their font's line, or narrower than the widest text they show.
 CheckReport CheckSkin(const std::string& hostPath, const CheckOptions& options);
 
 } // namespace tools

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "core/ini.h"
 #include "platform/com/com.h"
@@ -17,6 +18,148 @@
 #include "skin/vantel_skin.h"
 
 namespace tools {
+
+std::string OptionError(const option* options, int result, int argc, char** argv)
+{
+    // getopt_long has stepped over a long option in error; a short one's letter is in optopt.
+    const std::string text = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+    if (text.rfind("--", 0) != 0) {
+        const std::string letter(1, static_cast<char>(optopt));
+        return result == ':' ? "option requires an argument -- '" + letter + "'" : "invalid option -- '" + letter + "'";
+    }
+    const std::size_t equals = text.find('=');
+    const std::string name = text.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    int matches = 0;
+    const option* match = nullptr;
+    for (const option* o = options; o->name; ++o) {
+        if (name == o->name) {
+            matches = 1;
+            match = o;
+            break;
+        }
+        if (std::string_view(o->name).starts_with(name)) {
+            ++matches;
+            match = o;
+        }
+    }
+    if (matches > 1)
+        return "option '--" + name + "' is ambiguous";
+    if (!match)
+        return "unrecognized option '--" + name + "'";
+    if (result == ':')
+        return "option '--" + std::string(match->name) + "' requires an argument";
+    return "option '--" + std::string(match->name) + "' doesn't allow an argument";
+}
+
+void PrintVersion(const char* program) { std::printf("%s (Vantel Garbwise) %s\n", program, GARBWISE_VERSION); }
+
+namespace {
+
+// The length of the UTF-8 sequence at text[i], or 0 when the bytes there are not one.
+std::size_t Utf8Length(std::string_view text, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
+    if (length == 0 || i + length > text.size())
+        return 0;
+    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
+    static const std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return 0;
+    return length;
+}
+
+std::string Hex(unsigned char byte)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    return std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 0xF];
+}
+
+} // namespace
+
+std::string Printable(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8Length(text, i);
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        // C1 controls are two bytes in UTF-8: U+0080..U+009F.
+        const bool c1 = length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (length == 0 || lead < 0x20 || lead == 0x7F || c1) {
+            for (std::size_t k = 0; k < (length == 0 ? 1 : length); ++k)
+                out += Hex(static_cast<unsigned char>(text[i + k]));
+            i += length == 0 ? 1 : length;
+            continue;
+        }
+        out.append(text.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
+std::string JsonString(std::string_view text)
+{
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8Length(text, i);
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        if (length == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (lead == '"' || lead == '\\') {
+            out += '\\';
+            out += static_cast<char>(lead);
+        } else if (lead < 0x20 || lead == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", lead);
+            out += escape;
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out + "\"";
+}
+
+namespace {
+
+int standardOutputErrno = 0; // why a write to standard output failed, for the report at exit
+
+} // namespace
+
+bool WriteStandardOutput(const void* data, std::size_t size)
+{
+    errno = 0;
+    if (std::fwrite(data, 1, size, stdout) == size)
+        return true;
+    standardOutputErrno = errno;
+    return false;
+}
+
+int FinishStandardOutput(const char* program, int status, int failureStatus)
+{
+    const bool lostEarlier = std::ferror(stdout) != 0;
+    errno = 0;
+    const bool closed = std::fclose(stdout) == 0;
+    if (closed && !lostEarlier)
+        return status;
+    const int reason = errno != 0 ? errno : standardOutputErrno;
+    std::fprintf(stderr, "%s: write error%s%s\n", program, reason ? ": " : "", reason ? std::strerror(reason) : "");
+    return failureStatus;
+}
 
 std::optional<std::u16string> DevicePathOf(const std::string& hostPath, std::string* error)
 {
@@ -42,7 +185,7 @@ std::string OpenFailure(const std::string& hostPath)
         return "it is a folder";
     if (!S_ISREG(info.st_mode))
         return "not a regular file";
-    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return std::strerror(errno);
     close(fd);
@@ -70,17 +213,64 @@ bool HoldsSkinSections(const std::string& hostPath)
 {
     std::string error;
     const std::optional<std::u16string> path = DevicePathOf(hostPath, &error);
-    if (!path)
-        return false;
-    try {
-        std::unique_ptr<IniNode> tree(ReadIniFile(reinterpret_cast<const WCHAR*>(path->c_str())));
-        for (const WCHAR* name :
-             {u"general", u"indicators", u"battery", u"memory", u"store", u"card", u"storage", u"brightness"})
-            if (IniNode::FindSection(tree.get(), name))
-                return true;
-    } catch (const WCHAR*) {
+    return path && ::HoldsSkinSections(reinterpret_cast<const WCHAR*>(path->c_str()));
+}
+
+namespace {
+
+// A skin is a few kilobytes; anything beyond this is no skin.
+constexpr std::size_t kMaxTextSkinBytes = 16u << 20;
+
+// UTF-8 text (after its mark, when it has one) as UTF-16, or nothing when the bytes are not
+// UTF-8 (the device's UTF-16 among them) or hold no header at all.
+std::optional<std::u16string> Utf8Skin(std::string_view bytes)
+{
+    const bool marked = bytes.substr(0, 3) == "\xEF\xBB\xBF";
+    if (marked)
+        bytes.remove_prefix(3);
+    if (bytes.find('[') == std::string_view::npos)
+        return std::nullopt;
+    std::u16string units = wide::FromUtf8(bytes);
+    for (char16_t unit : units)
+        if (unit == 0 || (unit >= 0xDC80 && unit <= 0xDCFF)) // a byte that is not UTF-8 text
+            return std::nullopt;
+    return units;
+}
+
+} // namespace
+
+TextSkin OpenSkinAsText(const std::string& hostPath, std::string* error)
+{
+    TextSkin result;
+    if (HoldsSkinSections(hostPath)) {
+        result.skin = OpenSkin(hostPath, error);
+        result.holdsSections = result.skin != nullptr;
+        return result;
     }
-    return false;
+    const kernel::FileContent file = kernel::ReadRegularFile(hostPath, kMaxTextSkinBytes);
+    if (const std::optional<std::u16string> units = file.error == ERROR_SUCCESS ? Utf8Skin(file.bytes) : std::nullopt) {
+        // The device's form of the same text, read by the editor's own reader from a private
+        // copy. Icons are not found beside that copy: this serves tools that write the skin
+        // back, which keep icon names and never draw them.
+        const std::string folder = std::filesystem::temp_directory_path().string();
+        std::string temporary = folder + "/.garbwise-text-XXXXXX.skin.ini";
+        const int fd = mkstemps(temporary.data(), 9);
+        if (fd >= 0) {
+            std::u16string text = u"\uFEFF" + *units;
+            const bool written = kernel::WriteAll(fd, text.data(), text.size() * sizeof(char16_t)) == 0;
+            close(fd);
+            if (written && HoldsSkinSections(temporary)) {
+                std::string ignored;
+                result.skin = OpenSkin(temporary, &ignored);
+                result.fromUtf8 = result.holdsSections = result.skin != nullptr;
+            }
+            unlink(temporary.c_str());
+            if (result.skin)
+                return result;
+        }
+    }
+    result.skin = OpenSkin(hostPath, error);
+    return result;
 }
 
 std::optional<std::int64_t> ParseNumber(const std::string& text, std::int64_t low, std::int64_t high)
@@ -107,15 +297,6 @@ std::optional<std::int64_t> ParseNumber(const std::string& text, std::int64_t lo
         return std::nullopt;
     return value;
 }
-
-} // namespace tools
-
-// Under LeakSanitizer: fontconfig, which Qt's font engine starts with the first text drawn,
-// keeps blocks that no pointer reaches for the life of the process (about 2 KB, once). They are
-// not leaks of ours and would fail every sanitizer run of the tools. Unused in other builds.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
-namespace tools {
 
 void StartPlatform()
 {

@@ -2,9 +2,13 @@
 // opened, and number options.
 #pragma once
 
+#include <getopt.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/wintypes.h"
 
@@ -27,8 +31,43 @@ CVantelSkin* OpenSkin(const std::string& hostPath, std::string* error);
 // an item section): a file in another encoding, or not a skin at all, holds none.
 bool HoldsSkinSections(const std::string& hostPath);
 
+// A skin opened as text, for tools that bring skins into the device's form: the device's
+// UTF-16LE (with or without its mark) as the editor reads it, or UTF-8 (with or without its
+// mark), as text editors write it, brought into UTF-16 first. Null with a message when the file
+// cannot be read.
+struct TextSkin {
+    CVantelSkin* skin = nullptr; // the caller owns it
+    bool fromUtf8 = false;
+    bool holdsSections = false; // some section of a skin was found
+};
+TextSkin OpenSkinAsText(const std::string& hostPath, std::string* error);
+
 // A decimal number within [low, high]; nullopt for anything else.
 std::optional<std::int64_t> ParseNumber(const std::string& text, std::int64_t low, std::int64_t high);
+
+// The message of a command-line error that getopt_long has just answered ('?' or ':', with
+// opterr 0), in GNU words without the program name: "unrecognized option '--x'", "option
+// '--item' requires an argument", "option '--sheet' doesn't allow an argument", "option '--b'
+// is ambiguous", "invalid option -- 'x'".
+std::string OptionError(const option* options, int result, int argc, char** argv);
+
+// The first line of --version: "garbwise-render (Vantel Garbwise) 0.1.0".
+void PrintVersion(const char* program);
+
+// A text for a terminal or a log: control characters and bytes that are not UTF-8 are written as
+// \xHH, so a name from a file or the command line cannot move the cursor or break a line.
+std::string Printable(std::string_view text);
+
+// A JSON string literal, quotes included; bytes that are not UTF-8 become U+FFFD.
+std::string JsonString(std::string_view text);
+
+// Writes bytes to standard output, for a picture or a skin written to "-".
+bool WriteStandardOutput(const void* data, std::size_t size);
+
+// Flushes and closes standard output before the program exits. When anything written to it was
+// lost (a full disk, a closed pipe), reports "PROGRAM: write error: REASON" and answers
+// failureStatus; otherwise status.
+int FinishStandardOutput(const char* program, int status, int failureStatus);
 
 // Starts what the tools need of the platform: COM for the imaging factory, Qt's offscreen
 // platform for the font engine.

@@ -7,10 +7,12 @@ namespace {
 // The reader's work buffers hold 299 units.
 constexpr std::size_t kLimit = 299;
 
+bool IsBlankUnit(char16_t unit) { return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == 0xFEFF; }
+
 bool IsBlank(const std::u16string& text)
 {
     for (char16_t unit : text)
-        if (unit != u' ' && unit != u'\t' && unit != u'\r' && unit != 0xFEFF)
+        if (!IsBlankUnit(unit))
             return false;
     return true;
 }
@@ -33,7 +35,7 @@ public:
                 Report(line_, LineProblem::LastLineWithoutBreak, key_, text_);
             break;
         case State::BeforeFirstSection:
-            if (!IsBlank(preamble_))
+            if (!preambleBlank_)
                 Report(preambleLine_, LineProblem::TextBeforeFirstSection, u"", preamble_);
             break;
         }
@@ -57,15 +59,18 @@ private:
         switch (state_) {
         case State::BeforeFirstSection:
             if (unit == u'[') {
-                if (!IsBlank(preamble_))
+                if (!preambleBlank_)
                     Report(preambleLine_, LineProblem::TextBeforeFirstSection, u"", preamble_);
                 StartHeader();
             } else if (unit == u'\n') {
                 ++line_;
             } else if (unit != u'\r') {
-                if (IsBlank(preamble_))
+                // Whether the text so far is blank is kept as it grows: testing it whole at each
+                // unit made a long blank start quadratic.
+                if (preambleBlank_)
                     preambleLine_ = line_;
                 preamble_ += unit;
+                preambleBlank_ = preambleBlank_ && IsBlankUnit(unit);
             }
             break;
         case State::Header:
@@ -167,6 +172,7 @@ private:
     int preambleLine_ = 1;
     bool spansLines_ = false;
     bool loneCrReported_ = false;
+    bool preambleBlank_ = true; // preamble_ holds blanks only
     int equals_ = 0;
     std::u16string preamble_;
     std::u16string header_;

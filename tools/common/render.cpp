@@ -9,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "backlight/brightness.h"
 #include "items/vantel_item.h"
@@ -17,6 +19,7 @@
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/power.h"
 #include "skin/vantel_skin.h"
 
@@ -55,9 +58,12 @@ gdi::Surface Paint(int width, int height, COLORREF background, const std::functi
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
     gdi::Surface picture;
-    if (const gdi::Surface* drawn = gdi::SurfaceOf(bitmap))
-        picture = *drawn;
     SelectObject(dc, oldBitmap);
+    // Taken from the bitmap, which goes right after: a picture can take hundreds of megabytes.
+    if (gdi::Surface* drawn = gdi::SurfaceOf(bitmap)) {
+        picture = std::move(*drawn);
+        *drawn = gdi::Surface();
+    }
     DeleteObject(bitmap);
     DeleteDC(dc);
     return picture;
@@ -69,6 +75,55 @@ RECT OriginBounds(CVantelItem* item)
     item->SetOrigin(0, 0);
     return item->GetBounds();
 }
+
+// The process-wide state that drawing a skin changes, the screen profile and the simulated
+// device's figures, put back as it was when the drawing is done: a picture does not depend on
+// what was drawn before it, and the caller finds its own state again.
+class ScopedDrawingState {
+public:
+    ScopedDrawingState()
+    {
+        // The pictures must not depend on the machine: no device profile of the environment,
+        // not even for the first look at the device here.
+        unsetenv("GARBWISE_DEVICE_PROFILE");
+        const kernel::SimulatedDevice& device = kernel::Device();
+        scale_ = gdi::ScreenScale();
+        batteryPercent_ = device.BatteryPercent();
+        batteryFlag_ = device.BatteryFlag();
+        acLine_ = device.AcLineStatus();
+        memory_ = device.Memory();
+        store_ = device.Store();
+        cards_ = device.Cards();
+        backlight_ = device.Backlight();
+        backlightValues_ = device.BacklightValues();
+    }
+    ~ScopedDrawingState()
+    {
+        gdi::SetScreenScale(scale_);
+        kernel::SimulatedDevice& device = kernel::Device();
+        device.Reset();
+        device.SetBatteryPercent(batteryPercent_);
+        device.SetBatteryFlag(batteryFlag_);
+        device.SetAcLineStatus(acLine_);
+        device.SetMemory(memory_);
+        device.SetStore(store_);
+        for (const auto& [path, card] : cards_)
+            device.SetCard(path, card);
+        device.SetBacklightMode(backlight_);
+        for (const auto& [name, value] : backlightValues_)
+            device.SetBacklightValue(name, value);
+    }
+    ScopedDrawingState(const ScopedDrawingState&) = delete;
+    ScopedDrawingState& operator=(const ScopedDrawingState&) = delete;
+
+private:
+    int scale_;
+    std::optional<BYTE> batteryPercent_, batteryFlag_, acLine_;
+    std::optional<kernel::SimulatedAmount> memory_, store_;
+    std::vector<std::pair<std::u16string, kernel::SimulatedCard>> cards_;
+    kernel::BacklightMode backlight_;
+    std::vector<std::pair<std::u16string, DWORD>> backlightValues_;
+};
 
 bool IsDark(COLORREF color)
 {
@@ -156,6 +211,7 @@ CVantelItem* SkinItems::OfKind(int kind) const
 
 Picture RenderItem(CVantelSkin* skin, int kind, const RenderRequest& request)
 {
+    const ScopedDrawingState restore;
     ApplyFigures(request.figures);
     SkinItems items(skin, request.screen);
     CVantelItem* item = items.OfKind(kind);
@@ -169,47 +225,54 @@ Picture RenderItem(CVantelSkin* skin, int kind, const RenderRequest& request)
         return {{}, TooLarge(width, height, zoom)};
     gdi::Surface surface =
         Paint(static_cast<int>(width), static_cast<int>(height), request.background, [&](HDC dc) { item->Draw(dc); });
-    return {Enlarge(surface, zoom), ""};
+    return {Enlarge(std::move(surface), zoom), ""};
 }
 
-Picture RenderStack(CVantelSkin* skin, const RenderRequest& request)
+StackLayout LayOutStack(const SkinItems& items, const RECT& margin, Screen screen)
 {
-    ApplyFigures(request.figures);
-    SkinItems items(skin, request.screen);
-    const RECT margin = skin->margin;
-    struct Cell {
-        CVantelItem* item;
-        std::int64_t top;
-    };
-    std::vector<Cell> cells;
-    std::int64_t height = 0;
-    std::int64_t width = TodayWidth(request.screen);
+    StackLayout layout;
+    layout.width = TodayWidth(screen);
     for (int i = 0; i < items.Count(); ++i) {
         CVantelItem* item = items.At(i);
         if (!item)
             continue;
         const RECT bounds = OriginBounds(item);
-        cells.push_back({item, height});
+        layout.cells.push_back({item, layout.height});
         const std::int64_t itemHeight = std::max<std::int64_t>(0, bounds.bottom);
-        height += std::max<std::int64_t>(0, std::int64_t{margin.top} + itemHeight + margin.bottom);
-        width =
-            std::max<std::int64_t>(width, std::int64_t{margin.left} + std::max<LONG>(0, bounds.right) + margin.right);
+        layout.height += std::max<std::int64_t>(0, std::int64_t{margin.top} + itemHeight + margin.bottom);
+        layout.width = std::max<std::int64_t>(layout.width, std::int64_t{margin.left} +
+                                                                std::max<LONG>(0, bounds.right) + margin.right);
     }
-    height = std::max<std::int64_t>(1, height);
+    layout.height = std::max<std::int64_t>(1, layout.height);
+    const int zoom = PixelZoom(screen);
+    layout.fits = SideFits(layout.width, zoom) && SideFits(layout.height, zoom);
+    return layout;
+}
+
+Picture RenderStack(CVantelSkin* skin, const RenderRequest& request)
+{
+    const ScopedDrawingState restore;
+    ApplyFigures(request.figures);
+    SkinItems items(skin, request.screen);
+    const RECT margin = skin->margin;
+    const StackLayout layout = LayOutStack(items, margin, request.screen);
+    const std::int64_t width = layout.width;
+    const std::int64_t height = layout.height;
     const int zoom = PixelZoom(request.screen);
-    if (!SideFits(width, zoom) || !SideFits(height, zoom))
+    if (!layout.fits)
         return {{}, TooLarge(width, height, zoom)};
     gdi::Surface surface = Paint(static_cast<int>(width), static_cast<int>(height), request.background, [&](HDC dc) {
-        for (const Cell& cell : cells) {
+        for (const StackLayout::Cell& cell : layout.cells) {
             cell.item->SetOrigin(margin.left, static_cast<int>(cell.top + margin.top));
             cell.item->Draw(dc);
         }
     });
-    return {Enlarge(surface, zoom), ""};
+    return {Enlarge(std::move(surface), zoom), ""};
 }
 
 Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
 {
+    const ScopedDrawingState restore;
     struct State {
         std::string caption;
         int kind;
@@ -242,6 +305,7 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
     struct Placed {
         const State* state;
         std::int64_t x, y, width, height;
+        std::int64_t shift; // the item's origin lies this far right of the padding: room for a knob
     };
     std::vector<Placed> placed;
     std::int64_t x = 0;
@@ -256,11 +320,17 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
             ApplyFigures(state.figures);
             SkinItems items(skin, request.screen);
             CVantelItem* item = items.OfKind(state.kind);
-            const RECT bounds = item ? OriginBounds(item) : RECT{0, 0, 0, 0};
-            std::int64_t width = std::max<std::int64_t>(96, bounds.right) + 2 * kPad;
-            std::int64_t height = kCaption + std::max<std::int64_t>(0, bounds.bottom) + 2 * kPad + 1;
+            // The cell holds what the item paints: the slider's knob reaches beyond its bar.
+            RECT reach{0, 0, 0, 0};
+            if (item) {
+                item->SetOrigin(0, 0);
+                reach = item->GetPaintBounds();
+            }
+            const std::int64_t shift = std::max<std::int64_t>(0, -static_cast<std::int64_t>(reach.left));
+            std::int64_t width = std::max<std::int64_t>(96, shift + reach.right) + 2 * kPad;
+            std::int64_t height = kCaption + std::max<std::int64_t>(0, reach.bottom) + 2 * kPad + 1;
             columnWidth = std::max(columnWidth, width);
-            cells.push_back({&state, x, y, 0, height});
+            cells.push_back({&state, x, y, 0, height, shift});
             y += height;
         }
         for (Placed& cell : cells) {
@@ -297,7 +367,7 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
             DrawTextW(dc, reinterpret_cast<const WCHAR*>(caption.c_str()), -1, &captionRect,
                       DT_SINGLELINE | DT_VCENTER);
             SelectObject(dc, oldFont);
-            item->SetOrigin(left + kPad, top + kPad + kCaption);
+            item->SetOrigin(static_cast<int>(left + kPad + cell.shift), top + kPad + kCaption);
             item->Draw(dc);
             RECT below{left, top + static_cast<int>(cell.height) - 1, left + static_cast<int>(cell.width),
                        top + static_cast<int>(cell.height)};
@@ -309,10 +379,10 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
         DeleteObject(ruleBrush);
     });
     DeleteObject(captionFont);
-    return {Enlarge(surface, zoom), ""};
+    return {Enlarge(std::move(surface), zoom), ""};
 }
 
-gdi::Surface Enlarge(const gdi::Surface& surface, int zoom)
+gdi::Surface Enlarge(gdi::Surface surface, int zoom)
 {
     if (zoom <= 1)
         return surface;
@@ -325,35 +395,10 @@ gdi::Surface Enlarge(const gdi::Surface& surface, int zoom)
 
 std::string WritePicture(const gdi::Surface& surface, const std::string& hostPath)
 {
-    namespace fs = std::filesystem;
-    const fs::path target(hostPath);
-    std::error_code error;
-    if (fs::is_directory(target, error))
-        return "cannot write " + hostPath + ": it is a folder";
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    // A new file of our own beside the target, replaced over it once it is complete.
-    fs::path temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = folder / ("." + target.filename().string() + "." + std::to_string(getpid()) + "." +
-                              std::to_string(attempt) + ".tmp");
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return "cannot write " + hostPath + ": " + std::strerror(errno);
-    }
-    if (fd < 0)
-        return "cannot write " + hostPath + ": no temporary name is free in its folder";
-    close(fd);
-    if (!gdi::SavePng(surface, temporary.c_str())) {
-        fs::remove(temporary, error);
-        return "cannot write " + hostPath + ": writing the PNG failed (disk full?)";
-    }
-    fs::rename(temporary, target, error);
-    if (error) {
-        const std::string reason = error.message();
-        fs::remove(temporary, error);
-        return "cannot write " + hostPath + ": " + reason;
-    }
+    // The file layer's atomic replace: a full disk, a read-only or special target, a dangling
+    // link each fail with their reason and leave the old file.
+    if (!gdi::SavePng(surface, hostPath.c_str()))
+        return "cannot write " + hostPath + ": " + kernel::DescribeError(GetLastError());
     return "";
 }
 

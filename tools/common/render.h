@@ -99,6 +99,19 @@ Picture RenderItem(CVantelSkin* skin, int kind, const RenderRequest& request);
 // item with both side margins when that is wider. Parts above or left of an item's origin reach
 // into the cell above or are cut at the picture's edge, as on the device.
 Picture RenderStack(CVantelSkin* skin, const RenderRequest& request);
+// Where RenderStack puts each item, and the picture's size in device pixels; fits is false when
+// the picture would be beyond kMaxPictureSide on a side (RenderStack then refuses the skin).
+struct StackLayout {
+    struct Cell {
+        CVantelItem* item;
+        std::int64_t top;
+    };
+    std::vector<Cell> cells;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    bool fits = false;
+};
+StackLayout LayOutStack(const SkinItems& items, const RECT& margin, Screen screen);
 // A table of device states in one picture, each cell captioned: the battery at 5, 15, 30, 60 and
 // 100 % and charging; the brightness slider at 0, half and the maximum; then the program memory,
 // store memory, storage card and storage items with the request's figures.
@@ -109,6 +122,6 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request);
 std::string WritePicture(const gdi::Surface& surface, const std::string& hostPath);
 
 // Doubles (or more) every pixel: nearest-neighbour enlargement.
-gdi::Surface Enlarge(const gdi::Surface& surface, int zoom);
+gdi::Surface Enlarge(gdi::Surface surface, int zoom);
 
 } // namespace tools

@@ -1,7 +1,8 @@
 #include "gif_writer.h"
 
-#include <fstream>
 #include <map>
+
+#include "platform/kernel/files.h"
 
 namespace mkskins {
 namespace {
@@ -137,9 +138,7 @@ bool WriteGif(const std::string& path, int width, int height, const std::vector<
     f.insert(f.end(), data.begin(), data.end());
     f.push_back(0x3B);
 
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
-    return static_cast<bool>(out.flush());
+    return kernel::ReplaceFileContent(path, f.data(), f.size()) == ERROR_SUCCESS;
 }
 
 } // namespace mkskins

@@ -5,6 +5,8 @@
 //   mkskins --check <skins folder>   builds them in a scratch folder and answers 1 when the
 //                                    folder's files differ (skin files byte for byte, icons
 //                                    pixel for pixel)
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 
 #include <algorithm>
@@ -48,10 +50,16 @@ struct Item {
     const char16_t* label;
 };
 
+// Labels without descenders (g, p, q, y): the item's font is 95 % of its rectangle's height and
+// its line about 1.2 times that, so the device cuts the lowest rows of any text in a rectangle
+// taller than 8 pixels. Letters that stay above the baseline are shown whole.
 const Item kItems[] = {
-    {"battery", IconKind::Battery, u"Battery"},    {"memory", IconKind::Memory, u"Program"},
-    {"store", IconKind::Store, u"Storage"},        {"card", IconKind::Card, u"Card"},
-    {"storage", IconKind::Storage, u"File store"}, {"brightness", IconKind::Brightness, u"Backlight"},
+    {.section = "battery", .icon = IconKind::Battery, .label = u"Power"},
+    {.section = "memory", .icon = IconKind::Memory, .label = u"RAM"},
+    {.section = "store", .icon = IconKind::Store, .label = u"Store"},
+    {.section = "card", .icon = IconKind::Card, .label = u"Card"},
+    {.section = "storage", .icon = IconKind::Storage, .label = u"File store"},
+    {.section = "brightness", .icon = IconKind::Brightness, .label = u"Screen"},
 };
 
 struct Design {
@@ -75,98 +83,109 @@ struct Design {
 
 constexpr Rgba C(double r, double g, double b, double a = 1) { return Rgba{r, g, b, a}; }
 
+// A palette in the order of its keys in the file: Color1, Color2, Color3, Color4, Border.
+constexpr Palette P(COLORREF color1, COLORREF color2, COLORREF color3, COLORREF color4, COLORREF border)
+{
+    return Palette{.color1 = color1, .color2 = color2, .color3 = color3, .color4 = color4, .border = border};
+}
+
 // The key colour of GIF icons: pixels of exactly this colour are not drawn.
 constexpr std::uint32_t kKeyRgb = 0x01FF01;
 
+// clang-format off
 const Design kDesigns[] = {
     {
         // Light glass on a light Today theme: navy texts, blue glass icons.
-        "aqua.skin.ini",
-        "aqua-",
-        false,
-        u"Aqua",
-        u"Garbwise",
-        u"https://example.org/garbwise/skins",
-        {2, 2, 2, 2},
-        RGB(16, 52, 110),
-        RGB(40, 44, 56),
-        RGB(16, 52, 110),
-        RGB(40, 44, 56),
-        {RGB(255, 196, 190), RGB(250, 112, 104), RGB(208, 28, 24), RGB(250, 92, 80), RGB(116, 0, 0)},
-        {RGB(255, 250, 204), RGB(255, 226, 112), RGB(226, 166, 0), RGB(255, 214, 72), RGB(128, 88, 0)},
-        {RGB(214, 255, 208), RGB(128, 228, 118), RGB(28, 156, 40), RGB(108, 218, 88), RGB(0, 86, 12)},
-        {RGB(250, 250, 250), RGB(226, 228, 232), RGB(168, 174, 182), RGB(214, 218, 222), RGB(98, 104, 112)},
-        {RGB(220, 240, 255), RGB(140, 200, 255), RGB(20, 108, 208), RGB(90, 170, 250), RGB(10, 50, 120)},
-        true,
-        10,
-        25,
-        true,
-        true,
-        true,
-        {{40, 19, 344, 33}, {348, 14, 460, 36}, {40, 0, 140, 18}, 0, 2},
-        {{40, 18, 344, 36}, {348, 14, 460, 36}, {40, 0, 140, 18}, 0, 2},
-        {C(20, 60, 120), C(150, 205, 255), C(30, 105, 200), C(225, 240, 255), C(80, 210, 110), C(255, 205, 50),
-         C(255, 255, 255, 0.55), true},
+        .file = "aqua.skin.ini",
+        .iconPrefix = "aqua-",
+        .gif = false,
+        .name = u"Aqua",
+        .vendor = u"Garbwise",
+        .vendorUrl = u"https://example.org/garbwise/skins",
+        .margin = {2, 2, 2, 2},
+        .status = RGB(16, 52, 110),
+        .label = RGB(40, 44, 56),
+        .sliderText = RGB(16, 52, 110),
+        .sliderLabel = RGB(40, 44, 56),
+        .red =    P(RGB(255, 196, 190), RGB(250, 112, 104), RGB(208, 28, 24), RGB(250, 92, 80), RGB(116, 0, 0)),
+        .yellow = P(RGB(255, 250, 204), RGB(255, 226, 112), RGB(226, 166, 0), RGB(255, 214, 72), RGB(128, 88, 0)),
+        .green =  P(RGB(214, 255, 208), RGB(128, 228, 118), RGB(28, 156, 40), RGB(108, 218, 88), RGB(0, 86, 12)),
+        .gray =   P(RGB(250, 250, 250), RGB(226, 228, 232), RGB(168, 174, 182), RGB(214, 218, 222), RGB(98, 104, 112)),
+        .slider = P(RGB(220, 240, 255), RGB(140, 200, 255), RGB(20, 108, 208), RGB(90, 170, 250), RGB(10, 50, 120)),
+        .allZones = true,
+        .redLimit = 10,
+        .yellowLimit = 25,
+        .labelVisible = true,
+        .labelBold = true,
+        .textBold = true,
+        .indicator =  {.bar = {40, 19, 344, 33}, .text = {348, 14, 460, 36}, .label = {40, 0, 140, 18}, .iconX = 0, .iconY = 2},
+        .brightness = {.bar = {40, 18, 344, 36}, .text = {348, 14, 460, 36}, .label = {40, 0, 140, 18}, .iconX = 0, .iconY = 2},
+        .theme = {.outline = C(20, 60, 120), .bodyTop = C(150, 205, 255), .bodyBottom = C(30, 105, 200),
+                  .face = C(225, 240, 255), .accent = C(80, 210, 110), .sun = C(255, 205, 50),
+                  .highlight = C(255, 255, 255, 0.55), .antialias = true},
     },
     {
         // Flat and crisp, one row per item; keyed GIF icons as older plug-in skins have them.
-        "classic.skin.ini",
-        "classic-",
-        true,
-        u"Classic",
-        u"Garbwise",
-        u"https://example.org/garbwise/skins",
-        {0, 0, 0, 0},
-        RGB(0, 0, 0),
-        RGB(0, 0, 128),
-        RGB(0, 0, 0),
-        RGB(0, 0, 128),
-        {RGB(255, 128, 128), RGB(240, 64, 64), RGB(200, 0, 0), RGB(232, 40, 40), RGB(0, 0, 0)},
-        {RGB(255, 255, 168), RGB(255, 232, 64), RGB(220, 180, 0), RGB(244, 208, 32), RGB(0, 0, 0)},
-        {RGB(168, 255, 168), RGB(64, 220, 64), RGB(0, 150, 0), RGB(40, 190, 40), RGB(0, 0, 0)},
-        {RGB(255, 255, 255), RGB(236, 236, 236), RGB(204, 204, 204), RGB(228, 228, 228), RGB(64, 64, 64)},
-        {RGB(255, 255, 255), RGB(220, 220, 255), RGB(60, 60, 200), RGB(120, 120, 240), RGB(0, 0, 64)},
-        true,
-        10,
-        25,
-        true,
-        false,
-        true,
-        {{136, 11, 340, 25}, {344, 8, 460, 28}, {36, 8, 132, 28}, 0, 2},
-        {{136, 8, 340, 28}, {344, 8, 460, 28}, {36, 8, 132, 28}, 0, 2},
-        {C(40, 40, 40), C(250, 250, 240), C(250, 250, 240), C(200, 200, 190), C(40, 160, 60), C(250, 200, 0),
-         C(0, 0, 0, 0), false},
+        .file = "classic.skin.ini",
+        .iconPrefix = "classic-",
+        .gif = true,
+        .name = u"Classic",
+        .vendor = u"Garbwise",
+        .vendorUrl = u"https://example.org/garbwise/skins",
+        .margin = {0, 0, 0, 0},
+        .status = RGB(0, 0, 0),
+        .label = RGB(0, 0, 128),
+        .sliderText = RGB(0, 0, 0),
+        .sliderLabel = RGB(0, 0, 128),
+        .red =    P(RGB(255, 128, 128), RGB(240, 64, 64), RGB(200, 0, 0), RGB(232, 40, 40), RGB(0, 0, 0)),
+        .yellow = P(RGB(255, 255, 168), RGB(255, 232, 64), RGB(220, 180, 0), RGB(244, 208, 32), RGB(0, 0, 0)),
+        .green =  P(RGB(168, 255, 168), RGB(64, 220, 64), RGB(0, 150, 0), RGB(40, 190, 40), RGB(0, 0, 0)),
+        .gray =   P(RGB(255, 255, 255), RGB(236, 236, 236), RGB(204, 204, 204), RGB(228, 228, 228), RGB(64, 64, 64)),
+        .slider = P(RGB(255, 255, 255), RGB(220, 220, 255), RGB(60, 60, 200), RGB(120, 120, 240), RGB(0, 0, 64)),
+        .allZones = true,
+        .redLimit = 10,
+        .yellowLimit = 25,
+        .labelVisible = true,
+        .labelBold = false,
+        .textBold = true,
+        .indicator =  {.bar = {136, 11, 340, 25}, .text = {344, 8, 460, 28}, .label = {36, 8, 132, 28}, .iconX = 0, .iconY = 2},
+        .brightness = {.bar = {136, 8, 340, 28}, .text = {344, 8, 460, 28}, .label = {36, 8, 132, 28}, .iconX = 0, .iconY = 2},
+        .theme = {.outline = C(40, 40, 40), .bodyTop = C(250, 250, 240), .bodyBottom = C(250, 250, 240),
+                  .face = C(200, 200, 190), .accent = C(40, 160, 60), .sun = C(250, 200, 0),
+                  .highlight = C(0, 0, 0, 0), .antialias = false},
     },
     {
         // Dark glass with amber details; each bar takes the one colour of its zone.
-        "dark/carbon.skin.ini",
-        "",
-        false,
-        u"Carbon",
-        u"Garbwise",
-        u"https://example.org/garbwise/skins",
-        {4, 2, 4, 2},
-        RGB(24, 24, 28),
-        RGB(168, 68, 0),
-        RGB(24, 24, 28),
-        RGB(168, 68, 0),
-        {RGB(255, 150, 130), RGB(220, 70, 50), RGB(150, 20, 10), RGB(200, 50, 30), RGB(40, 5, 0)},
-        {RGB(255, 230, 150), RGB(240, 170, 40), RGB(170, 100, 0), RGB(225, 145, 20), RGB(50, 30, 0)},
-        {RGB(190, 240, 170), RGB(110, 200, 80), RGB(40, 120, 20), RGB(90, 170, 50), RGB(10, 40, 5)},
-        {RGB(140, 142, 150), RGB(90, 92, 100), RGB(45, 47, 52), RGB(75, 77, 85), RGB(10, 10, 12)},
-        {RGB(255, 220, 170), RGB(255, 160, 60), RGB(200, 90, 0), RGB(255, 140, 30), RGB(60, 25, 0)},
-        false,
-        15,
-        35,
-        true,
-        true,
-        false,
-        {{40, 20, 460, 36}, {340, 0, 460, 18}, {40, 0, 160, 18}, 0, 4},
-        {{40, 18, 460, 36}, {340, 0, 460, 18}, {40, 0, 160, 18}, 0, 4},
-        {C(15, 15, 18), C(100, 102, 110), C(40, 42, 48), C(160, 162, 170), C(255, 140, 30), C(255, 140, 30),
-         C(255, 255, 255, 0.25), true},
+        .file = "dark/carbon.skin.ini",
+        .iconPrefix = "",
+        .gif = false,
+        .name = u"Carbon",
+        .vendor = u"Garbwise",
+        .vendorUrl = u"https://example.org/garbwise/skins",
+        .margin = {4, 2, 4, 2},
+        .status = RGB(24, 24, 28),
+        .label = RGB(168, 68, 0),
+        .sliderText = RGB(24, 24, 28),
+        .sliderLabel = RGB(168, 68, 0),
+        .red =    P(RGB(255, 150, 130), RGB(220, 70, 50), RGB(150, 20, 10), RGB(200, 50, 30), RGB(40, 5, 0)),
+        .yellow = P(RGB(255, 230, 150), RGB(240, 170, 40), RGB(170, 100, 0), RGB(225, 145, 20), RGB(50, 30, 0)),
+        .green =  P(RGB(190, 240, 170), RGB(110, 200, 80), RGB(40, 120, 20), RGB(90, 170, 50), RGB(10, 40, 5)),
+        .gray =   P(RGB(140, 142, 150), RGB(90, 92, 100), RGB(45, 47, 52), RGB(75, 77, 85), RGB(10, 10, 12)),
+        .slider = P(RGB(255, 220, 170), RGB(255, 160, 60), RGB(200, 90, 0), RGB(255, 140, 30), RGB(60, 25, 0)),
+        .allZones = false,
+        .redLimit = 15,
+        .yellowLimit = 35,
+        .labelVisible = true,
+        .labelBold = true,
+        .textBold = false,
+        .indicator =  {.bar = {40, 20, 460, 36}, .text = {340, 0, 460, 18}, .label = {40, 0, 160, 18}, .iconX = 0, .iconY = 4},
+        .brightness = {.bar = {40, 18, 460, 36}, .text = {340, 0, 460, 18}, .label = {40, 0, 160, 18}, .iconX = 0, .iconY = 4},
+        .theme = {.outline = C(15, 15, 18), .bodyTop = C(100, 102, 110), .bodyBottom = C(40, 42, 48),
+                  .face = C(160, 162, 170), .accent = C(255, 140, 30), .sun = C(255, 140, 30),
+                  .highlight = C(255, 255, 255, 0.25), .antialias = true},
     },
 };
+// clang-format on
 
 PtrArray* Palettes(std::initializer_list<Palette> palettes)
 {
@@ -228,7 +247,12 @@ bool WriteIcon(const Design& d, const Item& item, const fs::path& path)
             image.setPixel(x, y, qRgba(q(c.r), q(c.g), q(c.b), q(c.a * 255)));
         }
     }
-    return image.save(QString::fromStdString(path.string()), "PNG");
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG") &&
+           kernel::ReplaceFileContent(path.string(), encoded.constData(), static_cast<std::size_t>(encoded.size())) ==
+               ERROR_SUCCESS;
 }
 
 // Writes every design into folder; answers the files written, relative to the folder.
@@ -311,20 +335,66 @@ int Check(const fs::path& folder)
     return differences == 0 ? 0 : 1;
 }
 
+const char kUsage[] = R"(Usage: mkskins [--check] SKINS_FOLDER
+Builds the bundled skins of Vantel Garbwise into SKINS_FOLDER (normally data/skins of the
+source tree): each skin document is made in code and written by the editor's own SaveSkin, with
+its icons beside it. A build tool of the project: it is not installed.
+
+  --check      build into a scratch folder and compare with SKINS_FOLDER instead (skin files
+               byte for byte, icons pixel for pixel); nothing in SKINS_FOLDER changes
+  -h, --help   show this help and exit
+
+Exit status: 0 when the skins were written (or, with --check, are what mkskins builds), 1 when
+they could not be written or differ, 2 for a wrong command line.
+)";
+
+int UsageError(const std::string& message)
+{
+    std::fprintf(stderr, "mkskins: %s\nTry 'mkskins --help' for more information.\n", message.c_str());
+    return 2;
+}
+
+int Run(int argc, char** argv)
+{
+    bool check = false;
+    std::vector<std::string> folders;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && (arg == "-h" || arg == "--help")) {
+            std::fputs(kUsage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        } else if (options && arg == "--check") {
+            check = true;
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            return UsageError("unrecognized option '" + arg + "'");
+        } else {
+            folders.push_back(arg);
+        }
+    }
+    if (folders.size() != 1)
+        return UsageError(folders.empty() ? "needs the skins folder" : "takes one skins folder");
+    if (check)
+        return Check(folders[0]);
+    std::vector<fs::path> written;
+    if (!Build(folders[0], written))
+        return 1;
+    for (const fs::path& p : written)
+        std::printf("%s\n", p.c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--check")
-        return Check(argv[2]);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkskins [--check] <skins folder>\n");
-        return 2;
-    }
-    std::vector<fs::path> written;
-    if (!Build(argv[1], written))
+    try {
+        return Run(argc, argv);
+    } catch (const fs::filesystem_error& error) {
+        // A folder that cannot be made or read: "mkskins: cannot create folder /proc/x: ...".
+        std::fprintf(stderr, "mkskins: %s\n", error.what());
         return 1;
-    for (const fs::path& p : written)
-        std::printf("%s\n", p.c_str());
-    return 0;
+    }
 }

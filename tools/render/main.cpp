@@ -1,5 +1,7 @@
 // garbwise-render: draws a skin's items to a PNG file, exactly as the editor's preview draws
 // them, with fixed device figures (or those given), so a picture is the same on every machine.
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,12 +11,13 @@
 
 #include "common/cli.h"
 #include "common/render.h"
+#include "platform/gdi/surface.h"
 #include "skin/vantel_skin.h"
 
 namespace {
 
 const char kUsage[] = R"(Usage: garbwise-render [OPTION]... SKIN.skin.ini OUT.png
-Draws the items of a skin to a PNG picture, exactly as the Vantel Garbwise editor's preview draws
+Draws the items of a skin to a PNG picture (OUT "-" writes it to standard output), exactly as the Vantel Garbwise editor's preview draws
 them: battery, program memory, store memory, brightness, storage card and storage, stacked in
 that order with the skin's margin, on the Today screen's white background.
 
@@ -42,26 +45,79 @@ Device figures (fixed defaults, never this machine's):
                               storage card and storage items (default 1536000:2097152)
 
   -h, --help           show this help and exit
+      --version        show the version and exit
+
+Options may come before, between or after the files; "--" ends them. A long option may be
+shortened to any prefix that names it alone, and takes its value as "--item=battery" or
+"--item battery".
 
 Pictures are at most 8192 x 8192 pixels: a skin whose parts lie further out is refused.
 A charging battery is drawn at the step of its animation that a freshly opened preview shows
 first (the fill at 20 %, or empty below 20 %).
 
 Exit status: 0 when the picture was written, 1 when the skin cannot be read or the picture
-cannot be drawn or written, 2 for a wrong command line.
+cannot be drawn or written (standard output included), 2 for a wrong command line.
 )";
+
+constexpr char kProgram[] = "garbwise-render";
 
 int UsageError(const std::string& message)
 {
-    std::fprintf(stderr, "garbwise-render: %s\nTry 'garbwise-render --help' for more information.\n", message.c_str());
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, tools::Printable(message).c_str(),
+                 kProgram);
     return 2;
 }
 
 int Failure(const std::string& message)
 {
-    std::fprintf(stderr, "garbwise-render: %s\n", message.c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgram, tools::Printable(message).c_str());
     return 1;
 }
+
+// The picture as PNG to standard output, for OUT "-".
+std::string WriteToStandardOutput(const gdi::Surface& surface)
+{
+    const std::vector<std::uint8_t> png = gdi::EncodePng(surface);
+    if (png.empty())
+        return "cannot write the picture: encoding the PNG failed";
+    // A failed write is reported once, by the check of standard output at exit.
+    tools::WriteStandardOutput(png.data(), png.size());
+    return "";
+}
+
+enum Option {
+    kItem = 1000,
+    kSheet,
+    kQvga,
+    kBackground,
+    kBattery,
+    kCharging,
+    kAc,
+    kBacklight,
+    kBacklightMax,
+    kMemory,
+    kStore,
+    kCard,
+    kVersion,
+};
+
+const option kOptions[] = {
+    {"item", required_argument, nullptr, kItem},
+    {"sheet", no_argument, nullptr, kSheet},
+    {"qvga", no_argument, nullptr, kQvga},
+    {"background", required_argument, nullptr, kBackground},
+    {"battery", required_argument, nullptr, kBattery},
+    {"charging", no_argument, nullptr, kCharging},
+    {"ac", no_argument, nullptr, kAc},
+    {"backlight", required_argument, nullptr, kBacklight},
+    {"backlight-max", required_argument, nullptr, kBacklightMax},
+    {"memory", required_argument, nullptr, kMemory},
+    {"store", required_argument, nullptr, kStore},
+    {"card", required_argument, nullptr, kCard},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
 
 bool ParsePair(const std::string& text, std::uint64_t* free, std::uint64_t* total)
 {
@@ -99,88 +155,82 @@ std::optional<COLORREF> ParseColour(const std::string& text)
     return RGB(static_cast<int>(value >> 16), static_cast<int>((value >> 8) & 0xFF), static_cast<int>(value & 0xFF));
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     tools::RenderRequest request;
     int kind = -1;
     bool sheet = false;
-    std::vector<std::string> files;
 
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--") {
-            for (++i; i < argc; ++i)
-                files.push_back(argv[i]);
+    opterr = 0;
+    for (;;) {
+        const int o = getopt_long(argc, argv, ":h", kOptions, nullptr);
+        if (o == -1)
             break;
-        }
-        if (arg.size() < 2 || arg[0] != '-') {
-            files.push_back(arg);
-            continue;
-        }
-        std::optional<std::string> inlineValue;
-        if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-        }
-        auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue)
-                return inlineValue;
-            if (i + 1 < argc)
-                return std::string(argv[++i]);
-            return std::nullopt;
-        };
-        auto flag = [&]() { return !inlineValue; };
-
-        if (arg == "-h" || arg == "--help") {
+        const std::string value = optarg ? optarg : "";
+        switch (o) {
+        case 'h':
             std::fputs(kUsage, stdout);
             return 0;
-        } else if (arg == "--sheet" && flag()) {
+        case kVersion:
+            tools::PrintVersion(kProgram);
+            return 0;
+        case kSheet:
             sheet = true;
-        } else if (arg == "--qvga" && flag()) {
+            break;
+        case kQvga:
             request.screen = tools::Screen::Qvga;
-        } else if (arg == "--charging" && flag()) {
+            break;
+        case kCharging:
             request.figures.charging = true;
-        } else if (arg == "--ac" && flag()) {
+            break;
+        case kAc:
             request.figures.externalPower = true;
-        } else if (arg == "--item") {
-            const auto v = value();
-            if (!v)
-                return UsageError("--item needs a kind");
-            kind = tools::ItemKindFromName(*v);
+            break;
+        case kItem:
+            kind = tools::ItemKindFromName(value);
             if (kind < 0)
-                return UsageError("unknown item '" + *v + "' (battery, memory, store, brightness, card or storage)");
-        } else if (arg == "--background") {
-            const auto v = value();
-            const auto colour = v && !v->empty() ? ParseColour(*v) : std::nullopt;
+                return UsageError("unknown item '" + value + "' (battery, memory, store, brightness, card or storage)");
+            break;
+        case kBackground: {
+            const auto colour = !value.empty() ? ParseColour(value) : std::nullopt;
             if (!colour)
                 return UsageError("--background needs a colour RRGGBB, such as FFFFFF");
             request.background = *colour;
-        } else if (arg == "--battery") {
-            const auto v = value();
-            const auto n = v ? tools::ParseNumber(*v, 0, 255) : std::nullopt;
+            break;
+        }
+        case kBattery: {
+            const auto n = tools::ParseNumber(value, 0, 255);
             if (!n || (*n > 100 && *n != 255))
                 return UsageError("--battery needs a percent 0..100, or 255 for no figure");
             request.figures.batteryPercent = static_cast<int>(*n);
-        } else if (arg == "--backlight" || arg == "--backlight-max") {
-            const auto v = value();
-            const auto n = v ? tools::ParseNumber(*v, 0, 0x7FFFFFFF) : std::nullopt;
+            break;
+        }
+        case kBacklight:
+        case kBacklightMax: {
+            const std::string name = o == kBacklight ? "--backlight" : "--backlight-max";
+            const auto n = tools::ParseNumber(value, 0, 0x7FFFFFFF);
             if (!n)
-                return UsageError(arg + " needs a level 0..2147483647");
-            (arg == "--backlight" ? request.figures.backlight : request.figures.backlightMax) =
+                return UsageError(name + " needs a level 0..2147483647");
+            (o == kBacklight ? request.figures.backlight : request.figures.backlightMax) =
                 static_cast<std::uint32_t>(*n);
-        } else if (arg == "--memory" || arg == "--store" || arg == "--card") {
-            const auto v = value();
+            break;
+        }
+        case kMemory:
+        case kStore:
+        case kCard: {
+            const std::string name = o == kMemory ? "--memory" : o == kStore ? "--store" : "--card";
             tools::DeviceFigures& f = request.figures;
-            std::uint64_t* free = arg == "--memory" ? &f.memoryFree : arg == "--store" ? &f.storeFree : &f.cardFree;
-            std::uint64_t* total = arg == "--memory" ? &f.memoryTotal : arg == "--store" ? &f.storeTotal : &f.cardTotal;
-            if (!v || !ParsePair(*v, free, total))
-                return UsageError(arg + " needs FREE_KB:TOTAL_KB with free at most total, such as 30720:65536");
-        } else {
-            return UsageError("unknown option '" + std::string(argv[i]) + "'");
+            std::uint64_t* free = o == kMemory ? &f.memoryFree : o == kStore ? &f.storeFree : &f.cardFree;
+            std::uint64_t* total = o == kMemory ? &f.memoryTotal : o == kStore ? &f.storeTotal : &f.cardTotal;
+            if (!ParsePair(value, free, total))
+                return UsageError(name + " needs FREE_KB:TOTAL_KB with free at most total, such as 30720:65536");
+            break;
+        }
+        default: // '?' or ':'
+            return UsageError(tools::OptionError(kOptions, o, argc, argv));
         }
     }
+    const std::vector<std::string> files(argv + optind, argv + argc);
     if (files.size() != 2)
         return UsageError(files.size() < 2 ? "needs a skin file and an output file" : "too many files");
     if (sheet && kind >= 0)
@@ -193,17 +243,22 @@ int main(int argc, char** argv)
         return Failure("cannot open skin " + error);
     if (!tools::HoldsSkinSections(files[0]))
         std::fprintf(stderr,
-                     "garbwise-render: warning: %s holds no section of a skin (is it UTF-16LE text?); its items are "
+                     "%s: warning: %s holds no section of a skin (is it UTF-16LE text?); its items are "
                      "drawn with the editor's defaults\n",
-                     files[0].c_str());
+                     kProgram, tools::Printable(files[0]).c_str());
 
     const tools::Picture picture = sheet       ? tools::RenderSheet(skin.get(), request)
                                    : kind >= 0 ? tools::RenderItem(skin.get(), kind, request)
                                                : tools::RenderStack(skin.get(), request);
     if (!picture.error.empty())
         return Failure(files[0] + ": " + picture.error);
-    error = tools::WritePicture(picture.surface, files[1]);
+    // "-" is standard output, as for other Unix tools; "./-" names a file.
+    error = files[1] == "-" ? WriteToStandardOutput(picture.surface) : tools::WritePicture(picture.surface, files[1]);
     if (!error.empty())
         return Failure(error);
     return 0;
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return tools::FinishStandardOutput(kProgram, Run(argc, argv), 1); }

@@ -1,10 +1,5 @@
 #include "platform/com/decode.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -18,34 +13,19 @@ namespace imaging {
 
 namespace {
 
-// Reads a whole regular file. O_NONBLOCK keeps the open of a FIFO from waiting for a writer;
-// the type is checked on the open descriptor, so nothing can be swapped in after the check.
-DecodeResult ReadRegularFile(const std::string& hostPath, QByteArray& bytes)
+DecodeResult ReadResult(DWORD error)
 {
-    const int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? DecodeResult::NotFound : DecodeResult::NotRegularFile;
-    struct stat info {};
-    DecodeResult result = DecodeResult::Ok;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        result = DecodeResult::NotRegularFile;
-    else if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > kMaxFileBytes)
-        result = DecodeResult::TooLarge;
-    if (result == DecodeResult::Ok) {
-        bytes.resize(static_cast<qsizetype>(info.st_size));
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = read(fd, bytes.data() + done, static_cast<std::size_t>(bytes.size() - done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break; // the file shrank, or cannot be read: decode what is there
-            done += got;
-        }
-        bytes.resize(done);
+    switch (error) {
+    case ERROR_SUCCESS:
+        return DecodeResult::Ok;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return DecodeResult::NotFound;
+    case ERROR_FILE_TOO_LARGE:
+        return DecodeResult::TooLarge;
+    default:
+        return DecodeResult::NotRegularFile;
     }
-    close(fd);
-    return result;
 }
 
 // A PNG chunk can never be longer than the rest of its file. The PNG library allocates and
@@ -84,9 +64,12 @@ DecodeResult DecodeFile(LPCWSTR path, Picture& picture)
     picture = Picture{};
     if (!path || !*path)
         return DecodeResult::NotFound;
-    QByteArray bytes;
-    if (const DecodeResult read = ReadRegularFile(kernel::HostPath(path), bytes); read != DecodeResult::Ok)
+    // The file layer's reader: regular files only, never blocking, at most kMaxFileBytes.
+    const kernel::FileContent file = kernel::ReadRegularFile(kernel::HostPath(path), kMaxFileBytes);
+    if (const DecodeResult read = ReadResult(file.error); read != DecodeResult::Ok)
         return read;
+    // A view of the bytes read, which outlive every use of it below.
+    QByteArray bytes = QByteArray::fromRawData(file.bytes.data(), static_cast<qsizetype>(file.bytes.size()));
 
     if (!PngChunksFit(bytes))
         return DecodeResult::Damaged;

@@ -1,12 +1,16 @@
 #include "platform/crt/wide.h"
 
-#include <QChar>
 #include <QString>
 
+#include "platform/crt/fold_table.h"
+
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <algorithm>
+#include <iterator>
 
 std::size_t wcslen(const WCHAR* text)
 {
@@ -43,11 +47,16 @@ WCHAR FoldCase(WCHAR unit)
 {
     if (unit < 0x80)
         return unit >= u'A' && unit <= u'Z' ? static_cast<WCHAR>(unit + 32) : unit;
-    // Surrogate halves fold to themselves; every other unit through Qt's Unicode tables.
-    if (unit >= 0xD800 && unit < 0xE000)
+    // Surrogate halves and every unit outside the table's runs fold to themselves.
+    const auto* end = std::end(fold::kRuns);
+    const auto* run =
+        std::upper_bound(std::begin(fold::kRuns), end, unit, [](WCHAR u, const fold::Run& r) { return u < r.first; });
+    if (run == std::begin(fold::kRuns))
         return unit;
-    char32_t lower = QChar::toLower(static_cast<char32_t>(unit));
-    return lower < 0x10000 ? static_cast<WCHAR>(lower) : unit;
+    --run;
+    if (unit > run->last || (unit - run->first) % run->stride != 0)
+        return unit;
+    return static_cast<WCHAR>(unit + run->delta);
 }
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b)
@@ -238,6 +247,16 @@ public:
         else
             cut_ = true;
     }
+    // n units at once, as many as fit.
+    void PutRun(const WCHAR* text, std::size_t n)
+    {
+        const std::size_t room = count_ > used_ + 1 ? count_ - used_ - 1 : 0;
+        const std::size_t fits = std::min(n, room);
+        if (fits > 0)
+            std::memcpy(buffer_ + used_, text, fits * sizeof(WCHAR));
+        used_ += fits;
+        cut_ = cut_ || fits < n;
+    }
     void PutAscii(const char* text, std::size_t n)
     {
         for (std::size_t i = 0; i < n; ++i)
@@ -290,6 +309,46 @@ void PutPadded(Output& out, const Spec& spec, const char* body, std::size_t n)
     }
     out.Pad(pad, u' ');
     out.PutAscii(body, n);
+}
+
+// "%.*f" as the device's run-time library writes it: a value exactly halfway between two
+// results rounds away from zero (0.25 gives "0.3"), where the host's library rounds to even.
+int FormatFixed(char* out, std::size_t size, double value, int precision, bool plus)
+{
+    int n = std::snprintf(out, size, plus ? "%+.*f" : "%.*f", precision, value);
+    if (n < 0 || static_cast<std::size_t>(n) >= size || !std::isfinite(value))
+        return n;
+    // A tie has exactly one more digit, a 5; twenty digits more show any nonzero rest of a double
+    // that large (its spacing is 2^-52 of itself at least).
+    char exact[512];
+    const int m = std::snprintf(exact, sizeof exact, plus ? "%+.*f" : "%.*f", precision + 20, value);
+    if (m < 0 || static_cast<std::size_t>(m) >= sizeof exact)
+        return n;
+    const char* tail = exact + m - 20;
+    if (tail[0] != '5' || std::strspn(tail + 1, "0") != 19)
+        return n;
+    // Keep the digits before the 5 (and no point when the precision is 0), then add one unit
+    // of the last digit kept: away from zero, whatever the sign.
+    std::string text(exact, static_cast<std::size_t>(m - 20 - (precision == 0 ? 1 : 0)));
+    std::size_t i = text.size();
+    for (; i > 0; --i) {
+        char& digit = text[i - 1];
+        if (digit == '.')
+            continue;
+        if (digit < '0' || digit > '9')
+            break;
+        if (digit != '9') {
+            ++digit;
+            break;
+        }
+        digit = '0';
+    }
+    if (i == 0 || text[i - 1] < '0' || text[i - 1] > '9')
+        text.insert(i, 1, '1'); // every digit carried: "9.95" gives "10.0"
+    if (text.size() >= size)
+        return -1;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return static_cast<int>(text.size());
 }
 
 } // namespace
@@ -362,7 +421,7 @@ int vswprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, std::va_lis
         case u'f': {
             double value = va_arg(args, double);
             int precision = spec.precision < 0 ? 6 : spec.precision;
-            n = std::snprintf(body, sizeof body, spec.plus ? "%+.*f" : "%.*f", precision, value);
+            n = FormatFixed(body, sizeof body, value, precision, spec.plus);
             if (n < 0 || n >= static_cast<int>(sizeof body)) {
                 // Far beyond any figure the editor shows; keep it visible rather than cut silently.
                 n = std::snprintf(body, sizeof body, "%.*e", precision, value);
@@ -389,8 +448,7 @@ int vswprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, std::va_lis
             int pad = spec.width - static_cast<int>(len);
             if (!spec.left)
                 out.Pad(pad, u' ');
-            for (std::size_t i = 0; i < len; ++i)
-                out.Put(text[i]);
+            out.PutRun(text, len);
             if (spec.left)
                 out.Pad(pad, u' ');
             break;
@@ -422,17 +480,82 @@ int swprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, ...)
 
 namespace wide {
 
+// Host names are bytes, usually UTF-8 but not always. A byte that is not part of valid UTF-8
+// becomes the lone surrogate U+DC80..U+DCFF (the escape Python uses for such names) and goes back
+// to the same byte, so every host file can be listed, opened and saved under its own name.
 std::string ToUtf8(std::u16string_view text)
 {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xDC80 && c <= 0xDCFF) {
+            out += static_cast<char>(c - 0xDC00);
+            continue;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD; // a lone surrogate of the text itself
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 std::string ToUtf8(const WCHAR* text) { return text ? ToUtf8(std::u16string_view(text)) : std::string(); }
 
 std::u16string FromUtf8(std::string_view text)
 {
-    QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80                    ? 1
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool valid = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        // Overlong forms, encoded surrogates and values beyond U+10FFFF are not UTF-8.
+        if (valid && ((length == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
+                      (length == 4 && (c < 0x10000 || c > 0x10FFFF))))
+            valid = false;
+        if (!valid) {
+            out += static_cast<char16_t>(0xDC00 + lead);
+            ++i;
+            continue;
+        }
+        if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+        i += length;
+    }
+    return out;
 }
 
 } // namespace wide

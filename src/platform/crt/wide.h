@@ -46,7 +46,9 @@ int vswprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, std::va_lis
 
 namespace wide {
 
-// Conversions at the edge of the layer (host file names, Qt, output).
+// Conversions at the edge of the layer (host file names, Qt, output). A byte that is not part
+// of valid UTF-8 becomes the lone surrogate U+DC80..U+DCFF and goes back to the same byte, so
+// host names that are not UTF-8 survive the trip; other lone surrogates become U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 std::string ToUtf8(const WCHAR* text);
 std::u16string FromUtf8(std::string_view text);

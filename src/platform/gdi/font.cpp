@@ -353,3 +353,9 @@ HFONT CreateFontIndirectW(const LOGFONTW* description)
         return nullptr;
     return reinterpret_cast<HFONT>(gdi::HandleOf(new gdi::Font(*description)));
 }
+
+// Under LeakSanitizer: fontconfig, which Qt's font engine starts with the first text drawn,
+// keeps blocks that no pointer reaches for the life of the process (about 2 KB, once). They are
+// not leaks of ours, and every program and test that draws text comes through here, so the
+// sanitizer suite passes as documented, with or without LSAN_OPTIONS. Unused in other builds.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

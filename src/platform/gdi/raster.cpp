@@ -1,13 +1,62 @@
 #include "platform/gdi/raster.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstring>
 
 namespace gdi::raster {
 
 namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+
+// n pixels of one value, in wide stores (a plain loop is not vectorised at -O2). On x86-64 the
+// program picks the form with 32-byte stores where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void FillPixels(std::uint32_t* to, std::size_t n, std::uint32_t pixel)
+{
+    typedef std::uint32_t Wide __attribute__((vector_size(32), may_alias));
+    const Wide wide = {pixel, pixel, pixel, pixel, pixel, pixel, pixel, pixel};
+    std::size_t i = 0;
+    // Stores that cross no cache line: single pixels up to a 32-byte boundary first.
+    for (; i < n && reinterpret_cast<std::uintptr_t>(to + i) % sizeof(Wide) != 0; ++i)
+        to[i] = pixel;
+    for (; i + 32 <= n; i += 32) {
+        auto* block = reinterpret_cast<Wide*>(to + i);
+        block[0] = wide;
+        block[1] = wide;
+        block[2] = wide;
+        block[3] = wide;
+    }
+    for (; i + 8 <= n; i += 8)
+        *reinterpret_cast<Wide*>(to + i) = wide;
+    for (; i < n; ++i)
+        to[i] = pixel;
+}
+
+// The masked copy of the glass caps, eight pixels at a time without a branch: each pixel takes
+// the source where its mask bit is 0 and keeps the destination where it is 1.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void KeepWhereSet(std::uint32_t* to, const std::uint32_t* from, const std::uint32_t* mask, std::size_t n)
+{
+    typedef std::uint32_t Wide __attribute__((vector_size(32)));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Wide a, b, m;
+        std::memcpy(&a, to + i, sizeof a);
+        std::memcpy(&b, from + i, sizeof b);
+        std::memcpy(&m, mask + i, sizeof m);
+        const Wide keep = (Wide)((m & 0xFFFFFFu) != 0);
+        a = (a & keep) | (b & ~keep);
+        std::memcpy(to + i, &a, sizeof a);
+    }
+    for (; i < n; ++i)
+        if (!(mask[i] & 0xFFFFFFu))
+            to[i] = from[i];
+}
 
 // The offsets i of a run from a (a + i for i in [0, count)) that fall inside [0, limit).
 // Extents are formed in 64 bits, so no coordinate overflows.
@@ -21,34 +70,73 @@ Range Inside(std::int64_t a, std::int64_t count, std::int64_t limit)
 }
 Range Meet(Range a, Range b) { return {std::max(a.begin, b.begin), std::min(a.end, b.end)}; }
 
-// For a stretch along one axis: the destination offsets that land on the surface, with the
-// source index each one reads (-1 when it falls outside the source).
+// For a stretch along one axis, computed in place: the visible offsets [begin, end) of the run
+// and, for each, the surface coordinate it lands on and the source coordinate it reads (-1 when
+// that falls outside the source). Offset i reads source step i * sourceCount / count.
 struct Axis {
-    std::vector<int> destination; // surface coordinate per entry
-    std::vector<int> source;      // source coordinate per entry, or -1
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+    std::int64_t at = 0;
+    int direction = 1; // +1 when the run goes right (or down), -1 when it goes left (or up)
+    std::int64_t sourceAt = 0;
+    int sourceDirection = 1;
+    std::int64_t count = 1;
+    std::int64_t sourceCount = 0;
+    std::int64_t sourceLimit = 0;
+
+    bool Empty() const { return begin >= end; }
+    int Destination(std::int64_t i) const { return static_cast<int>(at + direction * i); }
+    int Source(std::int64_t i) const
+    {
+        const std::int64_t s = sourceAt + sourceDirection * (i * sourceCount / count);
+        return s >= 0 && s < sourceLimit ? static_cast<int>(s) : -1;
+    }
 };
+// Extents are formed in 64 bits, so no coordinate overflows.
 Axis MapAxis(int at, int length, int destinationLimit, int sourceAt, int sourceLength, int sourceLimit)
 {
     Axis axis;
     if (length == 0 || sourceLength == 0)
         return axis;
-    const std::int64_t count = length < 0 ? -static_cast<std::int64_t>(length) : length;
-    const std::int64_t sourceCount = sourceLength < 0 ? -static_cast<std::int64_t>(sourceLength) : sourceLength;
+    axis.count = length < 0 ? -static_cast<std::int64_t>(length) : length;
+    axis.sourceCount = sourceLength < 0 ? -static_cast<std::int64_t>(sourceLength) : sourceLength;
+    axis.at = at;
+    axis.direction = length > 0 ? 1 : -1;
+    axis.sourceAt = sourceAt;
+    axis.sourceDirection = sourceLength > 0 ? 1 : -1;
+    axis.sourceLimit = sourceLimit;
     Range visible;
     if (length > 0)
-        visible = Inside(at, count, destinationLimit);
+        visible = Inside(at, axis.count, destinationLimit);
     else // columns at, at - 1, ..., at - count + 1
         visible = {std::max<std::int64_t>(0, static_cast<std::int64_t>(at) - destinationLimit + 1),
-                   std::min<std::int64_t>(count, static_cast<std::int64_t>(at) + 1)};
-    if (visible.begin >= visible.end)
-        return axis;
-    for (std::int64_t i = visible.begin; i < visible.end; ++i) {
-        axis.destination.push_back(static_cast<int>(length > 0 ? at + i : at - i));
-        const std::int64_t k = i * sourceCount / count;
-        const std::int64_t s = sourceLength > 0 ? sourceAt + k : sourceAt - k;
-        axis.source.push_back(s >= 0 && s < sourceLimit ? static_cast<int>(s) : -1);
-    }
+                   std::min<std::int64_t>(axis.count, static_cast<std::int64_t>(at) + 1)};
+    axis.begin = visible.begin;
+    axis.end = std::max(visible.begin, visible.end);
     return axis;
+}
+
+// Walks the visible offsets of an axis in order, giving each destination and source coordinate
+// without a division per step.
+template <typename Fn>
+void ForEachStep(const Axis& axis, Fn fn)
+{
+    if (axis.Empty())
+        return;
+    std::int64_t step = axis.begin * axis.sourceCount / axis.count;
+    std::int64_t remainder = axis.begin * axis.sourceCount % axis.count;
+    const std::int64_t whole = axis.sourceCount / axis.count;
+    const std::int64_t part = axis.sourceCount % axis.count;
+    for (std::int64_t i = axis.begin; i < axis.end; ++i) {
+        const std::int64_t s = axis.sourceAt + axis.sourceDirection * step;
+        fn(axis.Destination(i), s >= 0 && s < axis.sourceLimit ? static_cast<int>(s) : -1);
+        step += whole;
+        remainder += part;
+        if (remainder >= axis.count) {
+            remainder -= axis.count;
+            ++step;
+        }
+    }
 }
 
 template <typename PixelFn>
@@ -57,43 +145,74 @@ void StretchEach(Surface& destination, int x, int y, int width, int height, cons
 {
     const Axis columns = MapAxis(x, width, destination.width, sx, sourceWidth, source.width);
     const Axis rows = MapAxis(y, height, destination.height, sy, sourceHeight, source.height);
-    for (std::size_t j = 0; j < rows.destination.size(); ++j) {
-        if (rows.source[j] < 0)
-            continue;
-        const std::uint32_t* from = &source.pixels[static_cast<std::size_t>(rows.source[j]) * source.width];
-        std::uint32_t* to = &destination.pixels[static_cast<std::size_t>(rows.destination[j]) * destination.width];
-        for (std::size_t i = 0; i < columns.destination.size(); ++i)
-            if (columns.source[i] >= 0)
-                fn(to[columns.destination[i]], from[columns.source[i]]);
-    }
+    if (columns.Empty())
+        return;
+    ForEachStep(rows, [&](int toRow, int fromRow) {
+        if (fromRow < 0)
+            return;
+        const std::uint32_t* from = &source.pixels[static_cast<std::size_t>(fromRow) * source.width];
+        std::uint32_t* to = &destination.pixels[static_cast<std::size_t>(toRow) * destination.width];
+        ForEachStep(columns, [&](int toColumn, int fromColumn) {
+            if (fromColumn >= 0)
+                fn(to[toColumn], from[fromColumn]);
+        });
+    });
 }
 
 // The plain copy, the stretch the glass fills make for every bar: a row whose source is one
-// column is a solid span.
+// column is a solid span, and a destination row that reads the same source row as the one
+// before it is a copy of that row.
 void CopyStretch(Surface& destination, int x, int y, int width, int height, const Surface& source, int sx, int sy,
                  int sourceWidth, int sourceHeight)
 {
     const Axis columns = MapAxis(x, width, destination.width, sx, sourceWidth, source.width);
     const Axis rows = MapAxis(y, height, destination.height, sy, sourceHeight, source.height);
-    if (columns.destination.empty())
+    if (columns.Empty() || rows.Empty())
         return;
-    const bool oneColumn =
-        columns.source.front() >= 0 &&
-        std::all_of(columns.source.begin(), columns.source.end(), [&](int c) { return c == columns.source.front(); });
-    const auto [low, high] = std::minmax(columns.destination.front(), columns.destination.back());
-    for (std::size_t j = 0; j < rows.destination.size(); ++j) {
-        if (rows.source[j] < 0)
-            continue;
-        const std::uint32_t* from = &source.pixels[static_cast<std::size_t>(rows.source[j]) * source.width];
-        std::uint32_t* to = &destination.pixels[static_cast<std::size_t>(rows.destination[j]) * destination.width];
-        if (oneColumn) {
-            std::fill(to + low, to + high + 1, from[columns.source.front()]);
-            continue;
+    const int firstSource = columns.Source(columns.begin);
+    // Source steps only grow along the run, so equal ends mean one source column throughout.
+    const bool oneColumn = firstSource >= 0 && firstSource == columns.Source(columns.end - 1);
+    const int low = std::min(columns.Destination(columns.begin), columns.Destination(columns.end - 1));
+    const int high = std::max(columns.Destination(columns.begin), columns.Destination(columns.end - 1));
+    const std::size_t span = static_cast<std::size_t>(high - low + 1);
+    // Source steps are monotonic, so with both ends inside the source every column is.
+    const bool allInside = firstSource >= 0 && columns.Source(columns.end - 1) >= 0;
+    if (oneColumn && rows.count == rows.sourceCount && rows.direction == 1 && rows.sourceDirection == 1) {
+        // Row for row, as the glass fills stretch their column: one solid span per row.
+        const std::uint32_t* from = source.pixels.data() + firstSource;
+        std::uint32_t* to = destination.pixels.data() + low;
+        const std::size_t sourceWidth = static_cast<std::size_t>(source.width);
+        const std::size_t destinationWidth = static_cast<std::size_t>(destination.width);
+        for (std::int64_t i = rows.begin; i < rows.end; ++i) {
+            const std::int64_t s = rows.sourceAt + i;
+            if (s >= 0 && s < rows.sourceLimit)
+                FillPixels(to + static_cast<std::size_t>(rows.at + i) * destinationWidth, span,
+                           from[static_cast<std::size_t>(s) * sourceWidth]);
         }
-        for (std::size_t i = 0; i < columns.destination.size(); ++i)
-            if (columns.source[i] >= 0)
-                to[columns.destination[i]] = from[columns.source[i]];
+        return;
     }
+    int previousSource = -1;
+    const std::uint32_t* previousRow = nullptr;
+    ForEachStep(rows, [&](int toRow, int fromRow) {
+        if (fromRow < 0)
+            return;
+        const std::uint32_t* from = &source.pixels[static_cast<std::size_t>(fromRow) * source.width];
+        std::uint32_t* to = &destination.pixels[static_cast<std::size_t>(toRow) * destination.width];
+        if (oneColumn) {
+            FillPixels(to + low, span, from[firstSource]);
+            return;
+        }
+        if (allInside && fromRow == previousSource) {
+            std::memcpy(to + low, previousRow + low, span * sizeof(std::uint32_t));
+            return;
+        }
+        ForEachStep(columns, [&](int toColumn, int fromColumn) {
+            if (fromColumn >= 0)
+                to[toColumn] = from[fromColumn];
+        });
+        previousSource = fromRow;
+        previousRow = to;
+    });
 }
 
 } // namespace
@@ -130,8 +249,27 @@ void SolidSpan(Surface& surface, int x0, int x1, int y, std::uint32_t pixel)
     x1 = std::min(x1, surface.width);
     if (x0 >= x1)
         return;
-    std::uint32_t* row = &surface.pixels[static_cast<std::size_t>(y) * surface.width];
-    std::fill(row + x0, row + x1, pixel);
+    FillPixels(&surface.pixels[static_cast<std::size_t>(y) * surface.width + x0], static_cast<std::size_t>(x1 - x0),
+               pixel);
+}
+
+void SolidBlock(Surface& surface, int x0, int x1, int y0, int y1, std::uint32_t pixel)
+{
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, surface.width);
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, surface.height);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    std::uint32_t* first = &surface.pixels[static_cast<std::size_t>(y0) * surface.width + x0];
+    const std::size_t span = static_cast<std::size_t>(x1 - x0);
+    // Whole rows lie end to end: one fill covers them all.
+    if (span == static_cast<std::size_t>(surface.width)) {
+        FillPixels(first, span * static_cast<std::size_t>(y1 - y0), pixel);
+        return;
+    }
+    for (int y = y0; y < y1; ++y, first += surface.width)
+        FillPixels(first, span, pixel);
 }
 
 void PatternSpan(Surface& surface, int x0, int x1, int y, const Surface& pattern, POINT origin, const PixelMap& map)
@@ -158,18 +296,30 @@ void PatternSpan(Surface& surface, int x0, int x1, int y, const Surface& pattern
 void Copy(Surface& destination, int x, int y, int width, int height, const Surface& source, int sx, int sy, Rop rop,
           const PixelMap& map)
 {
-    if (&destination == &source) {
-        const Surface copy = source;
-        Copy(destination, x, y, width, height, copy, sx, sy, rop, map);
-        return;
-    }
     const Range cols = Meet(Inside(x, width, destination.width), Inside(sx, width, source.width));
     const Range rows = Meet(Inside(y, height, destination.height), Inside(sy, height, source.height));
-    for (std::int64_t j = rows.begin; j < rows.end; ++j) {
-        const std::uint32_t* from = &source.pixels[static_cast<std::size_t>(sy + j) * source.width + sx];
-        std::uint32_t* to = &destination.pixels[static_cast<std::size_t>(y + j) * destination.width + x];
-        for (std::int64_t i = cols.begin; i < cols.end; ++i)
-            to[i] = Combine(rop, map(from[i]), to[i]);
+    if (cols.begin >= cols.end || rows.begin >= rows.end)
+        return;
+    // Within one surface, rows and pixels go in the order that reads every source pixel before
+    // it is overwritten, as if through a temporary copy.
+    const bool same = &destination == &source;
+    const bool upwards = same && y > sy;
+    const bool leftwards = same && y == sy && x > sx;
+    const bool plain = rop == Rop::Copy && map.kind == PixelMap::Kind::Same;
+    const std::size_t n = static_cast<std::size_t>(cols.end - cols.begin);
+    for (std::int64_t k = rows.begin; k < rows.end; ++k) {
+        const std::int64_t j = upwards ? rows.end - 1 - (k - rows.begin) : k;
+        const std::uint32_t* from = &source.pixels[static_cast<std::size_t>(sy + j) * source.width + sx] + cols.begin;
+        std::uint32_t* to = &destination.pixels[static_cast<std::size_t>(y + j) * destination.width + x] + cols.begin;
+        if (plain) {
+            std::memmove(to, from, n * sizeof(std::uint32_t));
+        } else if (leftwards) {
+            for (std::size_t i = n; i-- > 0;)
+                to[i] = Combine(rop, map(from[i]), to[i]);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                to[i] = Combine(rop, map(from[i]), to[i]);
+        }
     }
 }
 
@@ -209,9 +359,8 @@ void MaskCopy(Surface& destination, int x, int y, int width, int height, const S
         const std::uint32_t* bits = &mask.pixels[static_cast<std::size_t>(my + j) * mask.width + mx];
         std::uint32_t* to = &destination.pixels[static_cast<std::size_t>(y + j) * destination.width + x];
         if (transparentCorners) {
-            for (std::int64_t i = cols.begin; i < cols.end; ++i)
-                if (!(bits[i] & 0xFFFFFFu))
-                    to[i] = from[i];
+            KeepWhereSet(to + cols.begin, from + cols.begin, bits + cols.begin,
+                         static_cast<std::size_t>(cols.end - cols.begin));
             continue;
         }
         for (std::int64_t i = cols.begin; i < cols.end; ++i)

@@ -67,6 +67,8 @@ inline std::uint32_t Combine(Rop rop, std::uint32_t source, std::uint32_t destin
 
 // One row [x0, x1) of a solid colour.
 void SolidSpan(Surface& surface, int x0, int x1, int y, std::uint32_t pixel);
+// Rows [y0, y1) of [x0, x1) in a solid colour.
+void SolidBlock(Surface& surface, int x0, int x1, int y0, int y1, std::uint32_t pixel);
 // One row [x0, x1) of a pattern repeated from origin: pixel (x, y) takes pattern pixel
 // ((x - origin.x) mod width, (y - origin.y) mod height), mapped through map.
 void PatternSpan(Surface& surface, int x0, int x1, int y, const Surface& pattern, POINT origin, const PixelMap& map);

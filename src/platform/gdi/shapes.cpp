@@ -87,6 +87,10 @@ void BrushBlock(const DeviceContext& dc, const Brush& brush, int left, int top, 
 {
     top = std::max(top, 0);
     bottom = std::min(bottom, dc.surface->height);
+    if (brush.style == BrushStyle::Solid) {
+        raster::SolidBlock(*dc.surface, left, right, top, bottom, raster::PixelFor(*dc.surface, brush.color));
+        return;
+    }
     for (int y = top; y < bottom; ++y)
         BrushSpan(dc, brush, left, right, y);
 }

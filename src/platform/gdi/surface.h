@@ -127,5 +127,7 @@ HDC MakeSurfaceDC(Surface* surface);
 
 // Writes a surface as a PNG file (host path); answers false when it cannot be written.
 bool SavePng(const Surface& surface, const char* hostPath);
+// The same PNG as bytes in memory; empty when it cannot be encoded.
+std::vector<std::uint8_t> EncodePng(const Surface& surface);
 
 } // namespace gdi

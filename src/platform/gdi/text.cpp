@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
@@ -68,6 +70,10 @@ QImage ImageOn(gdi::Surface& surface)
                   static_cast<qsizetype>(surface.width) * 4, QImage::Format_RGB32);
 }
 
+// Rectangles from files may span the whole 32-bit range: positions are taken in 64 bits and
+// brought back into the int range.
+int ClampToInt(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX)); }
+
 QColor QtColor(std::uint32_t pixel) { return QColor::fromRgb(static_cast<QRgb>(pixel)); }
 
 std::unordered_set<const gdi::Icon*>& LiveIcons()
@@ -104,15 +110,16 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format)
     }
 
     if (format & DT_CALCRECT) {
-        rect->right = rect->left + widest;
-        rect->bottom = rect->top + totalHeight;
+        rect->right = ClampToInt(std::int64_t{rect->left} + widest);
+        rect->bottom = ClampToInt(std::int64_t{rect->top} + totalHeight);
         return totalHeight;
     }
 
     int top = rect->top;
     if (singleLine && (format & DT_VCENTER))
-        top = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
-    const int answer = singleLine && (format & DT_VCENTER) ? top - rect->top + lineHeight : totalHeight;
+        top = ClampToInt(rect->top + (std::int64_t{rect->bottom} - rect->top - lineHeight) / 2);
+    const int answer =
+        singleLine && (format & DT_VCENTER) ? ClampToInt(std::int64_t{top} - rect->top + lineHeight) : totalHeight;
     gdi::Surface* surface = context->surface;
     if (!surface || surface->width <= 0 || surface->height <= 0 || rect->right <= rect->left ||
         rect->bottom <= rect->top)
@@ -121,7 +128,11 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format)
     QImage image = ImageOn(*surface);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setClipRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+    // The clip never reaches further than the surface.
+    const int clipLeft = std::clamp(rect->left, -1, surface->width + 1);
+    const int clipTop = std::clamp(rect->top, -1, surface->height + 1);
+    painter.setClipRect(QRect(clipLeft, clipTop, std::clamp(rect->right, -1, surface->width + 1) - clipLeft,
+                              std::clamp(rect->bottom, -1, surface->height + 1) - clipTop));
     painter.setFont(*font);
     const QColor ink = QtColor(gdi::raster::PixelFor(*surface, context->textColor));
     const QColor paper = QtColor(gdi::raster::PixelFor(*surface, context->bkColor));
@@ -130,9 +141,15 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format)
     const int underlineHeight = std::max(1, metrics.lineWidth());
 
     int y = top;
-    for (std::size_t i = 0; i < lines.size(); ++i, y += lineHeight) {
+    for (std::size_t i = 0; i < lines.size() && y <= surface->height; ++i, y += lineHeight) {
         const Line& line = lines[i];
-        const int x = format & DT_CENTER ? rect->left + (rect->right - rect->left - widths[i]) / 2 : rect->left;
+        const std::int64_t left = format & DT_CENTER
+                                      ? rect->left + (std::int64_t{rect->right} - rect->left - widths[i]) / 2
+                                      : std::int64_t{rect->left};
+        // A line far off the surface draws nothing, and its positions stay in range below.
+        if (left > surface->width || left + widths[i] < 0 || y + lineHeight < 0)
+            continue;
+        const int x = static_cast<int>(left);
         if (context->bkMode == OPAQUE)
             painter.fillRect(QRect(x, y, widths[i], lineHeight), paper);
         const int baseline = y + ascent;

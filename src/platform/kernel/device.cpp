@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "platform/crt/wide.h"
+#include "platform/kernel/files.h"
 
 namespace {
 
@@ -97,6 +96,44 @@ bool ParseNumber(std::string_view text, bool sized, std::uint64_t* out)
     *out = value * multiplier;
     return true;
 }
+
+// Profile text in a message: control characters and bytes that are not UTF-8 as \xNN escapes,
+// so that a damaged file cannot write raw bytes to the terminal; long texts cut.
+std::string Printable(std::string_view text)
+{
+    constexpr std::size_t kMaxShown = 80;
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size() && out.size() < kMaxShown) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = c < 0x80             ? 1
+                             : (c & 0xE0) == 0xC0 ? 2
+                             : (c & 0xF0) == 0xE0 ? 3
+                             : (c & 0xF8) == 0xF0 ? 4
+                                                  : 0;
+        bool valid = length > 0 && i + length <= text.size() && !(length == 1 && (c < 0x20 || c == 0x7F));
+        for (std::size_t k = 1; valid && k < length; ++k)
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        // Overlong forms and the C1 controls (U+0080..U+009F), which terminals act on.
+        if (valid && length == 2)
+            valid = c > 0xC2 || (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) >= 0xA0);
+        if (valid) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            out += escape;
+            ++i;
+        }
+    }
+    if (i < text.size())
+        out += "...";
+    return out;
+}
+
+constexpr std::uint64_t kMaxProfileBytes = 1 << 20;
+constexpr int kMaxProfileErrors = 20;
 
 // A pair of total and free read from separate lines, checked when the profile ends.
 struct PendingAmount {
@@ -290,183 +327,231 @@ void SimulatedDevice::Unsubscribe(int id)
     std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
 }
 
-bool SimulatedDevice::ApplyProfile(std::string_view text, std::vector<std::string>* errors)
-{
-    bool clean = true;
-    auto fail = [&](int line, const std::string& message) {
-        clean = false;
-        if (errors)
-            errors->push_back("line " + std::to_string(line) + ": " + message);
-    };
+// Reads the lines of a profile into a copy of the device's state.
+struct SimulatedDevice::ProfileReader {
+    ProfileReader(State start, std::vector<std::string>* errorList) : next(std::move(start)), errors(errorList) {}
 
-    // Parsed into a copy first and published in one step: one notification for the whole file.
     State next;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        next = state_;
-    }
+    std::vector<std::string>* errors;
+    int reported = 0;
+    bool clean = true;
     PendingAmount memory, store;
     std::vector<std::pair<std::u16string, PendingAmount>> cards;
-
+    // The line being read.
     int lineNumber = 0;
-    std::size_t start = 0;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        start = 3;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        std::string_view line = Trim(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
-        start = end == std::string_view::npos ? text.size() + 1 : end + 1;
-        ++lineNumber;
-        if (line.empty() || line[0] == '#' || line[0] == ';')
-            continue;
-        std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            fail(lineNumber, "expected key = value");
-            continue;
-        }
-        std::string_view rawKey = Trim(line.substr(0, equals));
-        std::string_view value = Trim(line.substr(equals + 1));
-        std::string key = Lower(rawKey);
-        std::uint64_t number = 0;
+    std::string_view rawKey, value;
 
-        auto byteValue = [&](std::optional<BYTE>* field) {
-            if (!ParseNumber(value, false, &number) || number > 255)
-                fail(lineNumber, "expected a number from 0 to 255 for " + std::string(rawKey));
-            else
-                *field = static_cast<BYTE>(number);
-        };
-        auto sizeValue = [&](std::optional<std::uint64_t>* field, int* fieldLine) {
-            if (!ParseNumber(value, true, &number)) {
-                fail(lineNumber, "expected a size in bytes (suffix K, M, G or T) for " + std::string(rawKey));
+    void Fail(int line, const std::string& message)
+    {
+        clean = false;
+        // A damaged file (random bytes) has a damaged line everywhere: a screenful is enough.
+        if (errors && ++reported <= kMaxProfileErrors)
+            errors->push_back("line " + std::to_string(line) + ": " + message);
+    }
+
+    void ByteValue(std::optional<BYTE> State::*field)
+    {
+        std::uint64_t number = 0;
+        if (!ParseNumber(value, false, &number) || number > 255)
+            Fail(lineNumber, "expected a number from 0 to 255 for " + Printable(rawKey));
+        else
+            next.*field = static_cast<BYTE>(number);
+    }
+
+    void SizeValue(PendingAmount* amount, std::optional<std::uint64_t> PendingAmount::*field)
+    {
+        std::uint64_t number = 0;
+        if (!ParseNumber(value, true, &number)) {
+            Fail(lineNumber, "expected a size in bytes (suffix K, M, G or T) for " + Printable(rawKey));
+            return;
+        }
+        amount->*field = number;
+        amount->line = lineNumber;
+    }
+
+    void CardValue()
+    {
+        const std::size_t close = rawKey.rfind("].");
+        const std::string field = close == std::string_view::npos ? std::string() : Lower(rawKey.substr(close + 2));
+        const std::u16string path =
+            close == std::string_view::npos ? std::u16string() : wide::FromUtf8(rawKey.substr(5, close - 5));
+        if (path.empty() || (field != "total" && field != "free" && field != "present")) {
+            Fail(lineNumber, "expected card[PATH].total, .free or .present");
+            return;
+        }
+        PendingAmount* card = nullptr;
+        for (auto& entry : cards)
+            if (CardKey(entry.first) == CardKey(path))
+                card = &entry.second;
+        if (!card)
+            card = &cards.emplace_back(path, PendingAmount{}).second;
+        if (field != "present") {
+            SizeValue(card, field == "total" ? &PendingAmount::total : &PendingAmount::free);
+            return;
+        }
+        if (value == "0" || value == "1")
+            card->present = value == "1";
+        else
+            Fail(lineNumber, "expected 0 or 1 for " + Printable(rawKey));
+        card->line = lineNumber;
+    }
+
+    void BacklightAbsent()
+    {
+        if (Lower(value) != "absent") {
+            Fail(lineNumber, "expected backlight = absent");
+            return;
+        }
+        next.backlight = BacklightMode::Absent;
+        next.backlightValues.clear();
+    }
+
+    void BacklightValue()
+    {
+        std::u16string name = wide::FromUtf8(rawKey.substr(10));
+        if (name == u"@")
+            name.clear();
+        std::uint64_t number = 0;
+        if (!ParseNumber(value, false, &number) || number > 0xFFFFFFFFu) {
+            Fail(lineNumber, "expected a 32-bit number for " + Printable(rawKey));
+            return;
+        }
+        if (next.backlight != BacklightMode::Values) {
+            next.backlight = BacklightMode::Values;
+            next.backlightValues.clear();
+        }
+        for (auto& entry : next.backlightValues)
+            if (wide::EqualNoCase(entry.first, name)) {
+                entry.second = static_cast<DWORD>(number);
                 return;
             }
-            *field = number;
-            *fieldLine = lineNumber;
-        };
-
-        if (key == "battery.percent") {
-            byteValue(&next.batteryPercent);
-        } else if (key == "battery.flag") {
-            byteValue(&next.batteryFlag);
-        } else if (key == "ac.line") {
-            byteValue(&next.acLine);
-        } else if (key == "memory.total") {
-            sizeValue(&memory.total, &memory.line);
-        } else if (key == "memory.free") {
-            sizeValue(&memory.free, &memory.line);
-        } else if (key == "store.total") {
-            sizeValue(&store.total, &store.line);
-        } else if (key == "store.free") {
-            sizeValue(&store.free, &store.line);
-        } else if (key.starts_with("card[")) {
-            std::size_t close = rawKey.rfind("].");
-            std::string field = close == std::string_view::npos ? std::string() : Lower(rawKey.substr(close + 2));
-            std::u16string path =
-                close == std::string_view::npos ? std::u16string() : wide::FromUtf8(rawKey.substr(5, close - 5));
-            if (path.empty() || (field != "total" && field != "free" && field != "present")) {
-                fail(lineNumber, "expected card[PATH].total, .free or .present");
-                continue;
-            }
-            PendingAmount* card = nullptr;
-            for (auto& entry : cards)
-                if (CardKey(entry.first) == CardKey(path))
-                    card = &entry.second;
-            if (!card)
-                card = &cards.emplace_back(path, PendingAmount{}).second;
-            if (field == "present") {
-                if (value == "0" || value == "1")
-                    card->present = value == "1";
-                else
-                    fail(lineNumber, "expected 0 or 1 for " + std::string(rawKey));
-                card->line = lineNumber;
-            } else {
-                sizeValue(field == "total" ? &card->total : &card->free, &card->line);
-            }
-        } else if (key == "backlight") {
-            if (Lower(value) == "absent") {
-                next.backlight = BacklightMode::Absent;
-                next.backlightValues.clear();
-            } else {
-                fail(lineNumber, "expected backlight = absent");
-            }
-        } else if (key.starts_with("backlight.")) {
-            std::u16string name = wide::FromUtf8(rawKey.substr(10));
-            if (name == u"@")
-                name.clear();
-            if (!ParseNumber(value, false, &number) || number > 0xFFFFFFFFu) {
-                fail(lineNumber, "expected a 32-bit number for " + std::string(rawKey));
-                continue;
-            }
-            if (next.backlight != BacklightMode::Values) {
-                next.backlight = BacklightMode::Values;
-                next.backlightValues.clear();
-            }
-            bool replaced = false;
-            for (auto& entry : next.backlightValues)
-                if (wide::EqualNoCase(entry.first, name)) {
-                    entry.second = static_cast<DWORD>(number);
-                    replaced = true;
-                }
-            if (!replaced)
-                next.backlightValues.emplace_back(name, static_cast<DWORD>(number));
-        } else {
-            fail(lineNumber, "unknown key " + std::string(rawKey));
-        }
+        next.backlightValues.emplace_back(name, static_cast<DWORD>(number));
     }
 
-    auto finishAmount = [&](const PendingAmount& pending, const char* name, std::optional<SimulatedAmount>* field) {
-        if (!pending.total && !pending.free)
-            return;
-        if (!pending.total || !pending.free) {
-            fail(pending.line, std::string(name) + " needs both .total and .free");
-            return;
-        }
-        *field = SimulatedAmount{*pending.total, *pending.free};
+    struct Key {
+        std::string_view name;
+        void (*apply)(ProfileReader& reader);
     };
-    finishAmount(memory, "memory", &next.memory);
-    finishAmount(store, "store", &next.store);
-    for (const auto& entry : cards) {
-        const std::u16string& path = entry.first;
-        const PendingAmount& pending = entry.second;
-        SimulatedCard card;
-        if (pending.present == false) {
-            card.present = false;
-        } else if (pending.total && pending.free) {
-            card.total = *pending.total;
-            card.free = *pending.free;
-        } else {
-            fail(pending.line, "card[" + wide::ToUtf8(path) + "] needs both .total and .free");
-            continue;
-        }
-        std::u16string key = CardKey(path);
-        std::erase_if(next.cards, [&](const auto& held) { return CardKey(held.first) == key; });
-        next.cards.emplace_back(path, card);
-    }
+    static const Key kKeys[];
 
+    void Line(int number, std::string_view line);
+
+    // Amounts come in pairs of lines, checked once every line is read.
+    void Finish()
+    {
+        auto finishAmount = [&](const PendingAmount& pending, const char* name, std::optional<SimulatedAmount>* field) {
+            if (!pending.total && !pending.free)
+                return;
+            if (!pending.total || !pending.free) {
+                Fail(pending.line, std::string(name) + " needs both .total and .free");
+                return;
+            }
+            *field = SimulatedAmount{*pending.total, *pending.free};
+        };
+        finishAmount(memory, "memory", &next.memory);
+        finishAmount(store, "store", &next.store);
+        for (const auto& [path, pending] : cards) {
+            SimulatedCard card;
+            if (pending.present == false) {
+                card.present = false;
+            } else if (pending.total && pending.free) {
+                card.total = *pending.total;
+                card.free = *pending.free;
+            } else {
+                Fail(pending.line, "card[" + Printable(wide::ToUtf8(path)) + "] needs both .total and .free");
+                continue;
+            }
+            const std::u16string folded = CardKey(path);
+            std::erase_if(next.cards, [&](const auto& held) { return CardKey(held.first) == folded; });
+            next.cards.emplace_back(path, card);
+        }
+        if (errors && reported > kMaxProfileErrors)
+            errors->push_back("and " + std::to_string(reported - kMaxProfileErrors) + " more damaged lines");
+    }
+};
+
+// The keys of a profile; a key ending in "[" or "." names a family (card[PATH].total,
+// backlight.NAME).
+const SimulatedDevice::ProfileReader::Key SimulatedDevice::ProfileReader::kKeys[] = {
+    // clang-format off
+    {"battery.percent", [](ProfileReader& r) { r.ByteValue(&State::batteryPercent); }},
+    {"battery.flag",    [](ProfileReader& r) { r.ByteValue(&State::batteryFlag); }},
+    {"ac.line",         [](ProfileReader& r) { r.ByteValue(&State::acLine); }},
+    {"memory.total",    [](ProfileReader& r) { r.SizeValue(&r.memory, &PendingAmount::total); }},
+    {"memory.free",     [](ProfileReader& r) { r.SizeValue(&r.memory, &PendingAmount::free); }},
+    {"store.total",     [](ProfileReader& r) { r.SizeValue(&r.store, &PendingAmount::total); }},
+    {"store.free",      [](ProfileReader& r) { r.SizeValue(&r.store, &PendingAmount::free); }},
+    {"card[",           [](ProfileReader& r) { r.CardValue(); }},
+    {"backlight",       [](ProfileReader& r) { r.BacklightAbsent(); }},
+    {"backlight.",      [](ProfileReader& r) { r.BacklightValue(); }},
+    // clang-format on
+};
+
+void SimulatedDevice::ProfileReader::Line(int number, std::string_view line)
+{
+    lineNumber = number;
+    if (line.empty() || line[0] == '#' || line[0] == ';')
+        return;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        Fail(lineNumber, "expected key = value");
+        return;
+    }
+    rawKey = Trim(line.substr(0, equals));
+    value = Trim(line.substr(equals + 1));
+    const std::string key = Lower(rawKey);
+    for (const Key& entry : kKeys) {
+        const bool family = entry.name.back() == '[' || entry.name.back() == '.';
+        if (family ? key.starts_with(entry.name) : key == entry.name) {
+            entry.apply(*this);
+            return;
+        }
+    }
+    Fail(lineNumber, "unknown key " + Printable(rawKey));
+}
+
+bool SimulatedDevice::ApplyProfile(std::string_view text, std::vector<std::string>* errors)
+{
+    // Parsed into a copy first and published in one step: one notification for the whole file.
+    State start;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        state_ = std::move(next);
+        start = state_;
+    }
+    ProfileReader reader(std::move(start), errors);
+    int lineNumber = 0;
+    std::size_t at = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    while (at <= text.size()) {
+        const std::size_t end = text.find('\n', at);
+        reader.Line(++lineNumber, Trim(text.substr(at, end == std::string_view::npos ? text.npos : end - at)));
+        at = end == std::string_view::npos ? text.size() + 1 : end + 1;
+    }
+    reader.Finish();
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        state_ = std::move(reader.next);
     }
     Notify();
-    return clean;
+    return reader.clean;
 }
 
 bool SimulatedDevice::LoadProfile(const std::string& path, std::vector<std::string>* errors)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // Through the one reader of outside files: a FIFO cannot hang us, /dev/zero cannot fill
+    // memory, a folder is no profile.
+    const FileContent file = ReadRegularFile(path, kMaxProfileBytes);
+    if (file.error != ERROR_SUCCESS) {
         if (errors)
-            errors->push_back(path + ": " + std::strerror(errno));
+            errors->push_back(path + ": " + DescribeError(file.error) +
+                              (file.error == ERROR_FILE_TOO_LARGE ? " (a profile is at most 1 MB)" : ""));
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
     {
         std::lock_guard<std::mutex> guard(lock_);
         state_ = State{};
     }
     std::vector<std::string> lineErrors;
-    bool clean = ApplyProfile(text.str(), &lineErrors);
+    bool clean = ApplyProfile(file.bytes, &lineErrors);
     if (errors)
         for (const std::string& error : lineErrors)
             errors->push_back(path + ": " + error);

@@ -110,6 +110,7 @@ private:
         BacklightMode backlight = BacklightMode::Host;
         std::vector<std::pair<std::u16string, DWORD>> backlightValues;
     };
+    struct ProfileReader; // reads a profile's lines into a State (device.cpp)
     template <typename Change>
     void Modify(Change change);
     void Notify();

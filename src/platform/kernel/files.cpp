@@ -37,9 +37,36 @@ std::atomic<bool> failWrites{false};
 std::atomic<std::size_t> writeLimit{0};
 std::atomic<std::size_t> bytesWritten{0};
 
+// How many of size bytes the simulated disk still takes.
+std::size_t SimulatedRoom(std::size_t size)
+{
+    if (!failWrites)
+        return size;
+    const std::size_t used = bytesWritten;
+    const std::size_t room = used < writeLimit ? writeLimit - used : 0;
+    return room < size ? room : size;
+}
+
 } // namespace
 
 namespace kernel {
+
+int WriteAll(int fd, const void* data, std::size_t size)
+{
+    const std::size_t allowed = SimulatedRoom(size);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < allowed) {
+        const ssize_t n = ::write(fd, bytes + done, allowed - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        done += static_cast<std::size_t>(n);
+    }
+    bytesWritten += done;
+    return allowed < size ? ENOSPC : 0;
+}
 
 DWORD ErrorFromErrno(int error)
 {
@@ -63,6 +90,10 @@ DWORD ErrorFromErrno(int error)
     case ENOSPC:
     case EDQUOT:
         return ERROR_HANDLE_DISK_FULL;
+    case ELOOP:
+        return ERROR_CANT_RESOLVE_FILENAME;
+    case EFBIG:
+        return ERROR_FILE_TOO_LARGE;
     case ENOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
     case EINVAL:
@@ -76,12 +107,14 @@ DWORD ErrorFromErrno(int error)
 
 std::string HomeFolder()
 {
-    if (const char* home = std::getenv("HOME"); home && *home)
+    // An empty or relative HOME is taken as unset: a relative one would follow the current folder.
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
         return home;
     passwd entry{};
     passwd* found = nullptr;
     char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
         return found->pw_dir;
     return "/";
 }
@@ -264,16 +297,9 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, vo
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    DWORD allowed = toWrite;
-    bool simulatedFull = false;
-    if (failWrites) {
-        std::size_t used = bytesWritten;
-        std::size_t room = used < writeLimit ? writeLimit - used : 0;
-        if (room < toWrite) {
-            allowed = static_cast<DWORD>(room);
-            simulatedFull = true;
-        }
-    }
+    const std::size_t room = SimulatedRoom(toWrite);
+    const auto allowed = static_cast<DWORD>(room);
+    const bool simulatedFull = room < toWrite;
     DWORD done = 0;
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     while (done < allowed) {
@@ -413,7 +439,9 @@ DWORD GetFileAttributesW(LPCWSTR path)
         return INVALID_FILE_ATTRIBUTES;
     }
     DWORD attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
-    if (access(host.c_str(), W_OK) != 0)
+    // The mode bits carry the read-only attribute, which binds root too; access() answers yes
+    // to root for every file.
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(host.c_str(), W_OK) != 0)
         attributes |= FILE_ATTRIBUTE_READONLY;
     std::size_t slash = host.find_last_of('/');
     std::string name = slash == std::string::npos ? host : host.substr(slash + 1);

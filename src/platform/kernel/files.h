@@ -3,6 +3,7 @@
 // backslashes into slashes for the host, so a host name holding a backslash cannot be reached.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/wintypes.h"
@@ -41,6 +42,11 @@ inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr DWORD ERROR_INVALID_NAME = 123;
 inline constexpr DWORD ERROR_BAD_PATHNAME = 161;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+inline constexpr DWORD ERROR_BAD_FILE_TYPE = 222;
+inline constexpr DWORD ERROR_DIRECTORY = 267;
+inline constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
+inline constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
+inline constexpr DWORD ERROR_FILE_READ_ONLY = 6009;
 
 struct FILETIME {
     DWORD dwLowDateTime;
@@ -101,7 +107,8 @@ namespace kernel {
 // The device's error code for a host errno value.
 DWORD ErrorFromErrno(int error);
 
-// The user's home folder on the host: $HOME, else the password entry's, else "/".
+// The user's home folder on the host, the one rule for every lookup: $HOME when it is an
+// absolute path (an empty or relative one counts as unset), else the password entry's, else "/".
 std::string HomeFolder();
 // The editor's per-user data folder on the host: $GARBWISE_HOME (a relative value taken from the
 // current folder), else $XDG_DATA_HOME/garbwise, else ~/.local/share/garbwise (a relative
@@ -114,6 +121,42 @@ bool MakeFolders(const std::string& hostPath);
 std::string HostPath(LPCWSTR path);
 // Host path to device path: slashes become backslashes.
 std::u16string DevicePath(const std::string& hostPath);
+
+// Why a file call failed, in a few words for a message ("the disk is full").
+std::string DescribeError(DWORD error);
+
+// Replaces the content of the file at a host path in one step: at every moment the path holds
+// either the old or the new complete content. The bytes go to a new temporary file beside the
+// final target (a dot name with the process id and a random part, created exclusively), which
+// is written, flushed to the disk and renamed over the target; on any failure the temporary
+// file is removed and the old file stays. Links are followed to their target, so the link
+// stays; the old file's mode, and its owner and group where allowed, are kept. A file with
+// several hard links is rewritten in place instead (after its room is reserved), so every name
+// keeps the new content. Refused without touching anything: a target that is a folder, a
+// device, a FIFO or a socket, a dangling link or a loop of links, and a file without any write
+// permission bit (the device's read-only attribute, which binds root too).
+// Answers ERROR_SUCCESS or the device's error code, and sets the last error.
+DWORD ReplaceFileContent(const std::string& hostPath, const void* data, std::size_t size);
+
+// Reads a whole regular file of at most limit bytes. The open never blocks (a FIFO has no
+// writer to wait for) and its type is checked on the open descriptor, so nothing can be
+// swapped in between; folders, devices, FIFOs and sockets are refused. Every reader of files
+// from outside (skins, icons, profiles, the registry file) goes through here. With head set, a
+// longer file gives its first limit bytes instead of ERROR_FILE_TOO_LARGE.
+struct FileContent {
+    DWORD error = ERROR_SUCCESS; // ERROR_FILE_TOO_LARGE beyond the limit, ERROR_BAD_FILE_TYPE
+    std::string bytes;
+    // Identity of what was read, for callers that cache it.
+    unsigned long long device = 0, inode = 0, size = 0;
+    long long modifiedSeconds = 0, modifiedNanoseconds = 0;
+};
+FileContent ReadRegularFile(const std::string& hostPath, std::size_t limit, bool head = false);
+
+// The identity of a folder (file system and inode), or false when it cannot be found.
+bool FolderIdentity(LPCWSTR path, unsigned long long* device, unsigned long long* inode);
+
+// Writes all bytes to a host descriptor, under the simulated full disk below; answers 0 or errno.
+int WriteAll(int fd, const void* data, std::size_t size);
 
 // Test hook: the next writes fail once more than limit bytes have been written in all
 // (a full disk), until ClearWriteFailure. The failing WriteFile answers FALSE with

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,42 @@
 
 namespace {
 
+// The listing is read whole when the search starts, as the device's view of a folder does not
+// change under a running search. Each result is kept as its attributes and its name's place in
+// one buffer of names, and becomes a whole record only when it is handed out.
 struct SearchHandle {
+    struct Result {
+        DWORD attributes;
+        std::size_t name;   // offset of the name in names
+        std::size_t length; // units of the name
+    };
     static constexpr std::uint32_t kTag = 0x46494E44; // "FIND"
     std::uint32_t tag = kTag;
-    std::vector<WIN32_FIND_DATAW> results;
+    std::vector<Result> results;
+    std::u16string names;
     std::size_t next = 0;
+
+    void Give(std::size_t index, WIN32_FIND_DATAW* found) const
+    {
+        const Result& result = results[index];
+        *found = WIN32_FIND_DATAW{};
+        found->dwFileAttributes = result.attributes;
+        names.copy(found->cFileName, result.length, result.name);
+        found->cFileName[result.length] = 0;
+    }
 };
+
+// The name's units appended to names; an ASCII name needs no decoding.
+void AppendName(std::u16string& names, const char* name, std::size_t length)
+{
+    bool ascii = true;
+    for (std::size_t i = 0; i < length && ascii; ++i)
+        ascii = static_cast<unsigned char>(name[i]) < 0x80;
+    if (ascii)
+        names.append(name, name + length);
+    else
+        names += wide::FromUtf8(std::string_view(name, length));
+}
 
 SearchHandle* AsSearch(HANDLE handle)
 {
@@ -73,16 +104,18 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found)
     }
     auto* search = new SearchHandle;
     while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..")
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        std::u16string wideName = wide::FromUtf8(name);
+        const std::size_t start = search->names.size();
+        AppendName(search->names, name, std::strlen(name));
+        const std::size_t length = search->names.size() - start;
         // A name the device's buffer cannot hold cannot be opened through it either.
-        if (wideName.size() >= MAX_PATH)
+        if (length >= MAX_PATH ||
+            (!IsListAll(mask) && !Matches(mask.c_str(), std::u16string(search->names, start).c_str()))) {
+            search->names.resize(start);
             continue;
-        if (!IsListAll(mask) && !Matches(mask.c_str(), wideName.c_str()))
-            continue;
-        WIN32_FIND_DATAW data{};
+        }
         // The entry's own type says file or folder; only links and file systems that do not
         // tell need a stat (a link to a folder lists as a folder, as it opens as one).
         bool folder = entry->d_type == DT_DIR;
@@ -90,15 +123,14 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found)
             struct stat info;
             folder = fstatat(dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
         }
+        DWORD attributes = 0;
         if (folder)
-            data.dwFileAttributes |= FILE_ATTRIBUTE_DIRECTORY;
+            attributes |= FILE_ATTRIBUTE_DIRECTORY;
         if (name[0] == '.')
-            data.dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;
-        if (data.dwFileAttributes == 0)
-            data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
-        wideName.copy(data.cFileName, wideName.size());
-        data.cFileName[wideName.size()] = 0;
-        search->results.push_back(data);
+            attributes |= FILE_ATTRIBUTE_HIDDEN;
+        if (attributes == 0)
+            attributes = FILE_ATTRIBUTE_NORMAL;
+        search->results.push_back({attributes, start, length});
     }
     closedir(dir);
     if (search->results.empty()) {
@@ -106,7 +138,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found)
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    *found = search->results[0];
+    search->Give(0, found);
     search->next = 1;
     SetLastError(ERROR_SUCCESS);
     return search;
@@ -123,7 +155,7 @@ BOOL FindNextFileW(HANDLE handle, WIN32_FIND_DATAW* found)
         SetLastError(ERROR_NO_MORE_FILES);
         return FALSE;
     }
-    *found = search->results[search->next++];
+    search->Give(search->next++, found);
     return TRUE;
 }
 

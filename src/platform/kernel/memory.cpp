@@ -43,14 +43,7 @@ MemInfo ReadMemInfo()
     } const fields[] = {{"MemTotal", &total},   {"MemAvailable", &available}, {"MemFree", &memFree},
                         {"Buffers", &buffers},  {"Cached", &cached},          {"SwapTotal", &swapTotal},
                         {"SwapFree", &swapFree}};
-    std::string text;
-    if (FILE* file = std::fopen(MemInfoPath().c_str(), "re")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, n);
-        std::fclose(file);
-    }
+    const std::string text = kernel::ReadRegularFile(MemInfoPath(), 1 << 20, true).bytes;
     std::string_view rest = text;
     while (!rest.empty()) {
         std::size_t end = rest.find('\n');

@@ -5,12 +5,12 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "platform/kernel/device.h"
+#include "platform/kernel/files.h"
 
 namespace {
 
@@ -26,10 +26,11 @@ std::string Root()
 // First line of a sysfs attribute, or nothing when the file cannot be read.
 std::optional<std::string> ReadAttribute(const std::string& folder, const char* name)
 {
-    std::ifstream file(folder + "/" + name);
-    std::string line;
-    if (!file || !std::getline(file, line))
+    // The file layer's reader: a FIFO or device planted in the folder cannot hang us.
+    const kernel::FileContent file = kernel::ReadRegularFile(folder + "/" + name, 4096, true);
+    if (file.error != ERROR_SUCCESS || file.bytes.empty())
         return std::nullopt;
+    std::string line = file.bytes.substr(0, file.bytes.find('\n'));
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
         line.pop_back();
     return line;

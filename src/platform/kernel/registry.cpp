@@ -1,9 +1,7 @@
 // The registry calls over the per-user registry file.
 #include "platform/kernel/registry.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -44,47 +42,36 @@ struct Cached {
 };
 Cached cache;
 
-std::vector<std::uint8_t> ReadFile(int fd, std::size_t size)
-{
-    std::vector<std::uint8_t> bytes(size < kMaxFileSize ? size : kMaxFileSize);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-    return bytes;
-}
-
 // The file's tree, parsed again only when the file changed. Caller holds registryLock.
 std::shared_ptr<const kernel::RegistryTree> FileTree()
 {
     std::string path = kernel::RegistryFilePath();
+    static const auto empty = std::make_shared<const kernel::RegistryTree>();
     struct stat info {};
-    // Regular files only: a FIFO or device in its place must not block or flood the editor.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    bool present = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (!present) {
-        if (fd >= 0)
-            close(fd);
-        static const auto empty = std::make_shared<const kernel::RegistryTree>();
+    // Regular files only (the reader below checks again on what it opens): a FIFO or device in
+    // its place must not block or flood the editor.
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         cache = Cached{path, false, 0, 0, 0, {}, empty};
         return empty;
     }
     if (cache.tree && cache.present && cache.path == path && cache.device == info.st_dev &&
         cache.inode == info.st_ino && cache.size == info.st_size && cache.modified.tv_sec == info.st_mtim.tv_sec &&
-        cache.modified.tv_nsec == info.st_mtim.tv_nsec) {
-        close(fd);
+        cache.modified.tv_nsec == info.st_mtim.tv_nsec)
         return cache.tree;
+    const kernel::FileContent file = kernel::ReadRegularFile(path, kMaxFileSize, true);
+    if (file.error != ERROR_SUCCESS) {
+        cache = Cached{path, false, 0, 0, 0, {}, empty};
+        return empty;
     }
-    std::vector<std::uint8_t> bytes = ReadFile(fd, static_cast<std::size_t>(info.st_size));
-    close(fd);
-    auto tree = std::make_shared<const kernel::RegistryTree>(kernel::ParseRegistryText(bytes));
-    cache = Cached{path, true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, tree};
+    auto tree = std::make_shared<const kernel::RegistryTree>(
+        kernel::ParseRegistryText(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()));
+    cache = Cached{path,
+                   true,
+                   static_cast<dev_t>(file.device),
+                   static_cast<ino_t>(file.inode),
+                   static_cast<off_t>(file.size),
+                   {static_cast<time_t>(file.modifiedSeconds), static_cast<long>(file.modifiedNanoseconds)},
+                   tree};
     return tree;
 }
 

@@ -35,7 +35,7 @@ inline constexpr DWORD REG_QWORD = 11;
 
 inline constexpr DWORD ERROR_MORE_DATA = 234;
 
-// Keys open for reading whatever access is asked (the editor asks KEY_ALL_ACCESS for a read):
+// Keys open for reading whatever access is asked (the editor asks KEY_READ):
 // nothing is ever refused for its access mask, and nothing can be written.
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access, HKEY* result);
 // A null or empty name reads the key's default value (written @= in the file).

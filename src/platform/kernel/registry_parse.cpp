@@ -1,5 +1,8 @@
 // The registry-export text form, bytes to tree. Pure: no files, no globals.
+#include <map>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/crt/wide.h"
 #include "platform/kernel/registry.h"
@@ -252,6 +255,72 @@ bool SoundKeyPath(std::u16string_view path)
     return path.find(u"\\\\") == std::u16string_view::npos;
 }
 
+// While a file is read: where each value of each key sits, by folded key path and folded value
+// name, so that a key of many values reads in time linear in the file (a search of the key's
+// values per line made it quadratic). A removed value is marked and dropped at the end, so the
+// positions stay valid; the order of the values left is that of RegistryKey::Set and Remove.
+class ValueIndex {
+public:
+    void Set(const std::u16string& path, kernel::RegistryKey& key, kernel::RegistryValue value)
+    {
+        Key& entry = keys_[path];
+        auto [at, added] = entry.names.try_emplace(kernel::FoldRegistryPath(value.name), key.values.size());
+        if (!added) {
+            kernel::RegistryValue& existing = key.values[at->second];
+            existing.type = value.type;
+            existing.data = std::move(value.data);
+            return;
+        }
+        key.values.push_back(std::move(value));
+        entry.removed.push_back(false);
+    }
+
+    void Remove(const std::u16string& path, kernel::RegistryKey& key, std::u16string_view name)
+    {
+        Key& entry = keys_[path];
+        auto at = entry.names.find(kernel::FoldRegistryPath(name));
+        if (at == entry.names.end() || at->second >= key.values.size())
+            return;
+        entry.removed[at->second] = true;
+        entry.anyRemoved = true;
+        entry.names.erase(at);
+    }
+
+    // A removed key and its subkeys, as RegistryTree::Remove takes them.
+    void Forget(const std::u16string& folded)
+    {
+        const std::u16string below = folded + u'\\';
+        for (auto it = keys_.lower_bound(folded); it != keys_.end() && it->first.starts_with(folded);) {
+            if (it->first == folded || it->first.starts_with(below))
+                it = keys_.erase(it);
+            else
+                ++it;
+        }
+    }
+
+    void DropRemoved(kernel::RegistryTree& tree)
+    {
+        for (auto& [path, indexed] : keys_) {
+            Key& entry = indexed; // a name the lambda below can capture
+            if (!entry.anyRemoved)
+                continue;
+            auto key = tree.keys.find(path);
+            if (key == tree.keys.end())
+                continue;
+            std::size_t i = 0;
+            std::erase_if(key->second.values, [&](const kernel::RegistryValue&) { return entry.removed[i++]; });
+        }
+    }
+
+private:
+    struct Key {
+        std::unordered_map<std::u16string, std::size_t> names; // folded name to position
+        std::vector<bool> removed;                             // per position
+        bool anyRemoved = false;
+    };
+    std::map<std::u16string, Key> keys_;
+};
+
 } // namespace
 
 namespace kernel {
@@ -346,6 +415,7 @@ RegistryTree ParseRegistryText(const std::uint8_t* bytes, std::size_t size)
     ++index;
 
     std::optional<std::u16string> current; // folded path of the key that values go to
+    ValueIndex positions;
     std::u16string joined;
     for (; index < lines.size(); ++index) {
         std::u16string_view line = Trim(lines[index]);
@@ -363,6 +433,7 @@ RegistryTree ParseRegistryText(const std::uint8_t* bytes, std::size_t size)
                 continue;
             if (removal) {
                 tree.Remove(path);
+                positions.Forget(FoldRegistryPath(path));
             } else {
                 tree.Add(path);
                 current = FoldRegistryPath(path);
@@ -411,12 +482,13 @@ RegistryTree ParseRegistryText(const std::uint8_t* bytes, std::size_t size)
         std::optional<RegistryValue> value = ReadData(rest.substr(1), &remove);
         RegistryKey& key = tree.keys[*current];
         if (remove) {
-            key.Remove(name);
+            positions.Remove(*current, key, name);
         } else if (value) {
             value->name = std::move(name);
-            key.Set(std::move(*value));
+            positions.Set(*current, key, std::move(*value));
         }
     }
+    positions.DropRemoved(tree);
     return tree;
 }
 

@@ -54,9 +54,7 @@ void UseDesktopIconsWithoutSession()
     if (!QIcon::themeName().isEmpty())
         return;
     QStringList paths = QIcon::themeSearchPaths();
-    const QByteArray home = qgetenv("HOME");
-    if (!home.isEmpty())
-        paths << QString::fromLocal8Bit(home) + QStringLiteral("/.icons");
+    paths << QString::fromStdString(kernel::HomeFolder()) + QStringLiteral("/.icons");
     QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
     if (dataDirs.isEmpty())
         dataDirs = "/usr/local/share:/usr/share";

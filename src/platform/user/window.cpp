@@ -108,7 +108,8 @@ Window::~Window()
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
     LiveWindows().erase(this);
-    // Qt deletes the widgets later, after the event that led here has been handled.
+    // Qt deletes the widgets later, after the event that led here has been handled. Until then
+    // their notifications find the window through its handle, which is no longer live.
     if (widget_) {
         widget_->hide();
         widget_->deleteLater();

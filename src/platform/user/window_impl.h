@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/gdi/surface.h"
@@ -174,6 +175,23 @@ auto Guarded(const char* where, F&& f) -> decltype(f())
     } catch (...) {
         FatalUnexpected(where);
     }
+}
+
+// Wraps a handler of a control's widget so that it runs only while the control's window lives:
+// Qt deletes a widget a turn of the event loop after its window, and hiding it on the way can
+// still emit signals.
+template <typename Self, typename F>
+auto WhileLive(Self* self, F handler)
+{
+    const HWND handle = self->Handle();
+    return [handle, self, handler](auto&&... args) {
+        if (WindowOf(handle) != self)
+            return;
+        if constexpr (std::is_invocable_v<F, decltype(args)...>)
+            handler(std::forward<decltype(args)>(args)...);
+        else
+            handler();
+    };
 }
 
 // The widget application of the process, made on first need (the offscreen platform under

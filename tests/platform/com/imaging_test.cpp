@@ -94,11 +94,15 @@ TEST_F(ImagingTest, DecodesTheDeviceFormats)
     struct Case {
         const char* file;
         UINT width, height;
-    } cases[] = {{"icons/alpha.png", 4, 1},
-                 {"icons/grey_5x4.jpg", 5, 4},
-                 {"icons/keyed.gif", 3, 1},
-                 {"icons/blue_3x2.bmp", 3, 2},
-                 {"icons/wide_4096x1.png", 4096, 1}};
+        // clang-format off
+    } cases[] = {
+        {"icons/alpha.png", 4, 1},
+        {"icons/grey_5x4.jpg", 5, 4},
+        {"icons/keyed.gif", 3, 1},
+        {"icons/blue_3x2.bmp", 3, 2},
+        {"icons/wide_4096x1.png", 4096, 1},
+    };
+    // clang-format on
     testsupport::ScratchDir scratch;
     for (const Case& c : cases) {
         for (const std::filesystem::path& path : {InputPath(c.file), scratch / "renamed.txt"}) {
@@ -124,9 +128,11 @@ TEST_F(ImagingTest, RefusesWhatItMustNotDecode)
     struct Case {
         std::filesystem::path path;
         HRESULT expected;
+        // clang-format off
     } cases[] = {
         {scratch / "missing.png", HRESULT_FROM_WIN32(2)},
-        {fifo, E_ACCESSDENIED}, // would wait for a writer forever if opened plainly
+        {fifo, E_ACCESSDENIED},
+        // would wait for a writer forever if opened plainly
         {"/dev/zero", E_ACCESSDENIED},
         {scratch / "folder.png", E_ACCESSDENIED},
         {InputPath("malformed/icons/claims_5000x5000.png"), E_OUTOFMEMORY},
@@ -134,6 +140,7 @@ TEST_F(ImagingTest, RefusesWhatItMustNotDecode)
         {InputPath("malformed/icons/not_an_image.png"), E_FAIL},
         {InputPath("malformed/icons/truncated.png"), E_FAIL},
     };
+    // clang-format on
     for (const Case& c : cases) {
         IImage* image = reinterpret_cast<IImage*>(&scratch);
         EXPECT_EQ(Load(c.path, &image), c.expected) << c.path;

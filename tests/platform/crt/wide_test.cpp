@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QChar>
+
 #include <string>
 
 #include "support/test_support.h"
@@ -38,6 +40,39 @@ TEST(WideFormat, Conversions)
     EXPECT_EQ(Format(64, u"%x %X %c", 0xABu, 0xABu, u'\u00e9'), u"ab AB \u00e9");
 }
 
+// The device's run-time library rounds an exact tie of the decimal digits away from zero; the
+// host's rounds it to even. Values that are not exact ties round to the nearer result either way.
+TEST(WideFormat, FixedTiesRoundAwayFromZero)
+{
+    struct Case {
+        const WCHAR* format;
+        double value;
+        const char16_t* expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {u"%.1fM", 256.0 / 1024, u"0.3M"},   // 256 KB free
+        {u"%.1f", 0.25, u"0.3"},
+        {u"%.1f", -0.25, u"-0.3"},
+        {u"%.2f", 0.125, u"0.13"},
+        {u"%.2f", 0.375, u"0.38"},
+        {u"%.0f", 2.5, u"3"},
+        {u"%.0f", 0.5, u"1"},
+        {u"%.0f", 9.5, u"10"},
+        {u"%.1f", 99.95, u"100.0"},          // 99.95 is just above the tie in binary
+        {u"%.1f", 9.75, u"9.8"},
+        {u"%.1f", 0.05, u"0.1"},             // just above the tie in binary
+        {u"%.1f", 0.15, u"0.1"},             // just below it
+        {u"%.3f", 1.0625, u"1.063"},
+        {u"%+.1f", 0.25, u"+0.3"},
+        {u"%6.1f|", 0.25, u"   0.3|"},
+        {u"%f", 0.0000005, u"0.000000"},          // just below the tie in binary
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(Format(64, c.format, c.value), c.expected) << wide::ToUtf8(c.format) << " of " << c.value;
+}
+
 TEST(WideFormat, NeverWritesPastTheBuffer)
 {
     std::u16string big(5000, u'x');
@@ -56,6 +91,7 @@ TEST(WideConvert, WcstolReadsLikeTheDevice)
         const WCHAR* text;
         LONG value;
         int consumed;
+        // clang-format off
     } cases[] = {
         {u"12", 12, 2},
         {u"  -7x", -7, 4},
@@ -64,13 +100,15 @@ TEST(WideConvert, WcstolReadsLikeTheDevice)
         {u" 12px", 12, 3},
         {u"", 0, 0},
         {u"2147483647", 2147483647, 10},
-        {u"2147483648", 2147483647, 10}, // saturates, as the 32-bit long does
+        {u"2147483648", 2147483647, 10},
+        // saturates, as the 32-bit long does
         {u"-2147483648", -2147483647 - 1, 11},
         {u"-99999999999999999999", -2147483647 - 1, 21},
         {u"99999999999999999999999999", 2147483647, 26},
         {u"\t\n 31", 31, 5},
         {u"-", 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         WCHAR* end = nullptr;
         EXPECT_EQ(wcstol(c.text, &end, 10), c.value) << testsupport::U8(c.text);
@@ -135,6 +173,20 @@ TEST(WideUtf8, RoundTripsAtTheEdge)
     std::u16string text = u"Gr\u00fc\u00dfe \U0001F600";
     EXPECT_EQ(wide::FromUtf8(wide::ToUtf8(text)), text);
     EXPECT_EQ(wide::ToUtf8(u"skins\\dark"), "skins\\dark");
+}
+
+// The run-time's own case table folds every unit as Qt's Unicode data does.
+TEST(WideCompare, FoldCaseAgreesWithQtForEveryUnit)
+{
+    int differences = 0;
+    for (char32_t unit = 0; unit < 0x10000; ++unit) {
+        char32_t expected = unit >= 0xD800 && unit < 0xE000 ? unit : QChar::toLower(unit);
+        if (expected >= 0x10000)
+            expected = unit;
+        if (wide::FoldCase(static_cast<WCHAR>(unit)) != expected && ++differences < 10)
+            ADD_FAILURE() << "unit " << std::hex << static_cast<unsigned>(unit);
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 } // namespace

@@ -157,6 +157,7 @@ struct LineCase {
 
 TEST(GdiLines, EndPointIsLeftOut)
 {
+    // clang-format off
     const LineCase cases[] = {
         {"left to right", {1, 1}, {5, 1}, {"......", ".KKKK.", "......", "......"}},
         {"right to left", {5, 1}, {1, 1}, {"......", "..KKKK", "......", "......"}},
@@ -165,6 +166,7 @@ TEST(GdiLines, EndPointIsLeftOut)
         {"zero length", {3, 2}, {3, 2}, {"......", "......", "......", "......"}},
         {"clipped at the edges", {-10, 2}, {100, 2}, {"......", "......", "KKKKKK", "......"}},
     };
+    // clang-format on
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         Canvas canvas(6, 4);
@@ -325,6 +327,32 @@ TEST(GdiBlits, CopiesClipToBothSurfaces)
     EXPECT_EQ(canvas.Picture()[0], "BWW.");
     EXPECT_TRUE(BitBlt(canvas.dc, 1, 0, 3, 1, canvas.dc, 0, 0, SRCCOPY)); // overlapping, same surface
     EXPECT_EQ(canvas.Picture()[0], "BBWW");
+}
+
+// A copy within one surface reads every source pixel before it is overwritten, in every
+// direction and with every operation: the same as a copy from an untouched twin of the surface.
+TEST(GdiBlits, OverlappingCopiesWithinASurfaceActAsThroughATemporary)
+{
+    struct Case {
+        int dx, dy;
+        DWORD rop;
+    };
+    const Case cases[] = {{1, 0, SRCCOPY},   {-1, 0, SRCCOPY},  {0, 1, SRCCOPY},    {0, -1, SRCCOPY}, {2, 1, SRCCOPY},
+                          {-1, -2, SRCCOPY}, {1, 0, SRCINVERT}, {-1, 0, SRCINVERT}, {0, 1, SRCPAINT}, {1, -1, SRCAND}};
+    for (const Case& c : cases) {
+        Canvas canvas(5, 4);
+        Canvas twin(5, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                canvas.surface.At(x, y) = twin.surface.At(x, y) =
+                    gdi::PixelFromColor(RGB(x * 40 + 1, y * 50 + 3, (x ^ y) * 30 + 7));
+        Canvas expected(5, 4);
+        expected.surface.pixels = canvas.surface.pixels;
+        EXPECT_TRUE(BitBlt(expected.dc, 1 + c.dx, 1 + c.dy, 3, 2, twin.dc, 1, 1, c.rop));
+        EXPECT_TRUE(BitBlt(canvas.dc, 1 + c.dx, 1 + c.dy, 3, 2, canvas.dc, 1, 1, c.rop));
+        EXPECT_EQ(canvas.surface.pixels, expected.surface.pixels)
+            << "shift " << c.dx << "," << c.dy << " rop " << c.rop;
+    }
 }
 
 TEST(GdiBlits, HorizontalGradientTakesItsColoursFromTheVertices)

@@ -20,6 +20,7 @@ struct PairCase {
 
 TEST(GdiRect, UnionAndIntersection)
 {
+    // clang-format off
     const PairCase cases[] = {
         {"overlapping", {0, 0, 10, 10}, {5, 5, 20, 15}, TRUE, {0, 0, 20, 15}, TRUE, {5, 5, 10, 10}},
         {"disjoint", {0, 0, 2, 2}, {5, 5, 6, 6}, TRUE, {0, 0, 6, 6}, FALSE, {0, 0, 0, 0}},
@@ -28,6 +29,7 @@ TEST(GdiRect, UnionAndIntersection)
         {"inverted second adds nothing", {3, 4, 7, 9}, {10, 10, 0, 0}, TRUE, {3, 4, 7, 9}, FALSE, {0, 0, 0, 0}},
         {"both empty", {1, 1, 1, 5}, {2, 2, 9, 2}, FALSE, {0, 0, 0, 0}, FALSE, {0, 0, 0, 0}},
     };
+    // clang-format on
     for (const PairCase& c : cases) {
         SCOPED_TRACE(c.name);
         RECT out{99, 99, 99, 99};

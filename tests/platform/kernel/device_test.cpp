@@ -82,7 +82,7 @@ TEST_F(DeviceTest, DamagedLinesAreReportedAndSkipped)
     std::vector<std::string> fileErrors;
     EXPECT_FALSE(device.LoadProfile("/nonexistent/device.profile", &fileErrors));
     ASSERT_EQ(fileErrors.size(), 1u);
-    EXPECT_EQ(fileErrors[0], "/nonexistent/device.profile: No such file or directory");
+    EXPECT_EQ(fileErrors[0], "/nonexistent/device.profile: no such file");
 }
 
 TEST_F(DeviceTest, BacklightModes)

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "support/test_support.h"
@@ -57,13 +59,16 @@ TEST(Files, OpenFailuresCarryTheDeviceErrors)
         std::u16string path;
         DWORD creation;
         DWORD error;
+        // clang-format off
     } cases[] = {
         {Device(dir / "missing.ini"), OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
         {Device(dir / "no" / "such" / "folder.ini"), OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
         {Device(dir / "no" / "x.ini"), CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
-        {Device(dir.path()), OPEN_EXISTING, ERROR_ACCESS_DENIED}, // a folder is not a file
+        {Device(dir.path()), OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        // a folder is not a file
         {u"", OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SetLastError(0);
         EXPECT_EQ(CreateFileW(c.path.c_str(), GENERIC_READ, 0, nullptr, c.creation, 0, nullptr), INVALID_HANDLE_VALUE)
@@ -273,3 +278,47 @@ TEST(DevicePaths, BackslashesBecomeSlashesAndBack)
 }
 
 } // namespace
+
+namespace {
+
+// Sets an environment variable (or unsets it, for null) for the length of a scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+} // namespace
+
+TEST(HomeFolder, AnEmptyOrRelativeHomeCountsAsUnset)
+{
+    const passwd* user = getpwuid(getuid());
+    ASSERT_TRUE(user && user->pw_dir);
+    const std::string account = user->pw_dir[0] == '/' ? user->pw_dir : "/";
+    for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home", "."}) {
+        ScopedEnv env("HOME", home);
+        EXPECT_EQ(kernel::HomeFolder(), account) << (home ? home : "(unset)");
+    }
+    ScopedEnv env("HOME", "/somewhere/else");
+    EXPECT_EQ(kernel::HomeFolder(), "/somewhere/else");
+}

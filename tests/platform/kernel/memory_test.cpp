@@ -50,15 +50,19 @@ TEST(FitFigures, ScalesOnlyBeyondThirtyTwoBits)
     struct Case {
         std::uint64_t total, free;
         DWORD wantTotal, wantFree;
+        // clang-format off
     } cases[] = {
         {64 * kMB, 16 * kMB, 64 * kMB, 16 * kMB},
         {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
-        {16 * kGB, 8 * kGB, 0xFFFFFFFFu, 0x7FFFFFFFu}, // half stays half
+        {16 * kGB, 8 * kGB, 0xFFFFFFFFu, 0x7FFFFFFFu},
+        // half stays half
         {16 * kGB, 0, 0xFFFFFFFFu, 0},
         {16 * kGB, 16 * kGB, 0xFFFFFFFFu, 0xFFFFFFFFu},
-        {1ull << 62, 1ull << 60, 0xFFFFFFFFu, 0x3FFFFFFFu}, // no overflow in the scaling
+        {1ull << 62, 1ull << 60, 0xFFFFFFFFu, 0x3FFFFFFFu},
+        // no overflow in the scaling
         {0, 0, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         kernel::Figures32 fit = kernel::FitFigures(c.total, c.free);
         EXPECT_EQ(fit.total, c.wantTotal) << c.total << " " << c.free;
@@ -118,10 +122,16 @@ TEST_F(MemoryTest, SimulatedMemoryStoreAndCards)
     struct Case {
         const char16_t* path;
         bool found;
+        // clang-format off
     } cases[] = {
-        {u"\\Storage Card", true},      {u"\\storage card\\", true}, {u"\\STORAGE CARD\\Music\\a", true},
-        {u"/Storage Card/Music", true}, {u"\\Storage Cards", false}, {u"\\Storage", false},
+        {u"\\Storage Card", true},
+        {u"\\storage card\\", true},
+        {u"\\STORAGE CARD\\Music\\a", true},
+        {u"/Storage Card/Music", true},
+        {u"\\Storage Cards", false},
+        {u"\\Storage", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         free.QuadPart = total.QuadPart = 0;
         BOOL ok = GetDiskFreeSpaceExW(c.path, &free, &total, nullptr);

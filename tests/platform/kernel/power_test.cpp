@@ -68,6 +68,7 @@ TEST_F(PowerTest, FiguresFromTheSupplyTree)
     auto battery = [](const char* capacity, const char* status) {
         return Supply{"BAT0", {{"type", "Battery"}, {"capacity", capacity}, {"status", status}, {"present", "1"}}};
     };
+    // clang-format off
     const std::vector<PowerCase> cases = {
         {"charging on mains", {mainsOn, battery("45", "Charging")}, AC_LINE_ONLINE, BATTERY_FLAG_CHARGING, 45},
         {"charging at 90 is still exactly 8", {mainsOn, battery("90", "Charging")}, AC_LINE_ONLINE, 8, 90},
@@ -77,38 +78,17 @@ TEST_F(PowerTest, FiguresFromTheSupplyTree)
         {"discharging low", {mainsOff, battery("20", "Discharging")}, AC_LINE_OFFLINE, BATTERY_FLAG_LOW, 20},
         {"discharging critical", {mainsOff, battery("3", "Discharging")}, AC_LINE_OFFLINE, BATTERY_FLAG_CRITICAL, 3},
         {"capacity beyond 100", {mainsOn, battery("104", "Full")}, AC_LINE_ONLINE, BATTERY_FLAG_HIGH, 100},
-        {"USB supply online counts as AC",
-         {mainsOff, {"ucsi-source-psy-USBC000:001", {{"type", "USB"}, {"online", "1"}}}, battery("60", "Charging")},
-         AC_LINE_ONLINE,
-         BATTERY_FLAG_CHARGING,
-         60},
+        {"USB supply online counts as AC", {mainsOff, {"ucsi-source-psy-USBC000:001", {{"type", "USB"}, {"online", "1"}}}, battery("60", "Charging")}, AC_LINE_ONLINE, BATTERY_FLAG_CHARGING, 60},
         {"no external supply listed, battery discharging", {battery("70", "Discharging")}, AC_LINE_OFFLINE, 1, 70},
         {"no external supply listed, battery full", {battery("100", "Full")}, AC_LINE_ONLINE, 1, 100},
         {"no external supply listed, status unknown", {battery("50", "Unknown")}, AC_LINE_UNKNOWN, 0, 50},
         {"no battery at all", {}, AC_LINE_ONLINE, BATTERY_FLAG_NO_BATTERY, BATTERY_PERCENTAGE_UNKNOWN},
-        {"desktop with idle USB ports",
-         {{"ucsi-source-psy-USBC000:001", {{"type", "USB"}, {"online", "0"}}}},
-         AC_LINE_ONLINE,
-         BATTERY_FLAG_NO_BATTERY,
-         BATTERY_PERCENTAGE_UNKNOWN},
-        {"a mouse battery is no battery of the machine",
-         {mainsOn, {"hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "30"}}}},
-         AC_LINE_ONLINE,
-         BATTERY_FLAG_NO_BATTERY,
-         BATTERY_PERCENTAGE_UNKNOWN},
-        {"an empty battery bay",
-         {mainsOn, {"BAT1", {{"type", "Battery"}, {"present", "0"}, {"capacity", "0"}}}},
-         AC_LINE_ONLINE,
-         BATTERY_FLAG_NO_BATTERY,
-         BATTERY_PERCENTAGE_UNKNOWN},
-        {"two batteries weigh by their full energy",
-         {mainsOff,
-          {"BAT0", {{"type", "Battery"}, {"capacity", "100"}, {"status", "Discharging"}, {"energy_full", "20000000"}}},
-          {"BAT1", {{"type", "Battery"}, {"capacity", "40"}, {"status", "Discharging"}, {"energy_full", "60000000"}}}},
-         AC_LINE_OFFLINE,
-         0,
-         55},
+        {"desktop with idle USB ports", {{"ucsi-source-psy-USBC000:001", {{"type", "USB"}, {"online", "0"}}}}, AC_LINE_ONLINE, BATTERY_FLAG_NO_BATTERY, BATTERY_PERCENTAGE_UNKNOWN},
+        {"a mouse battery is no battery of the machine", {mainsOn, {"hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "30"}}}}, AC_LINE_ONLINE, BATTERY_FLAG_NO_BATTERY, BATTERY_PERCENTAGE_UNKNOWN},
+        {"an empty battery bay", {mainsOn, {"BAT1", {{"type", "Battery"}, {"present", "0"}, {"capacity", "0"}}}}, AC_LINE_ONLINE, BATTERY_FLAG_NO_BATTERY, BATTERY_PERCENTAGE_UNKNOWN},
+        {"two batteries weigh by their full energy", {mainsOff, {"BAT0", {{"type", "Battery"}, {"capacity", "100"}, {"status", "Discharging"}, {"energy_full", "20000000"}}}, {"BAT1", {{"type", "Battery"}, {"capacity", "40"}, {"status", "Discharging"}, {"energy_full", "60000000"}}}}, AC_LINE_OFFLINE, 0, 55},
     };
+    // clang-format on
     for (const PowerCase& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir.path() / "power_supply");

@@ -114,20 +114,16 @@ TEST(RegistryParse, EncodingsAndLineEnds)
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
+        // clang-format off
     } cases[] = {
         {"UTF-16LE with its mark, CR LF", testsupport::Utf16Bytes(header + body)},
         {"UTF-16LE without a mark", testsupport::Utf16Bytes(header + body, false)},
         {"UTF-16LE with an odd last byte", oddByte},
         {"UTF-8, LF", utf8(replaceEnds(header + body, u"\n"))},
-        {"UTF-8 with its mark, CR alone",
-         [&] {
-             std::vector<std::uint8_t> b = {0xEF, 0xBB, 0xBF};
-             auto rest = utf8(replaceEnds(header + body, u"\r"));
-             b.insert(b.end(), rest.begin(), rest.end());
-             return b;
-         }()},
+        {"UTF-8 with its mark, CR alone", [&] {std::vector<std::uint8_t> b = {0xEF, 0xBB, 0xBF}; auto rest = utf8(replaceEnds(header + body, u"\r")); b.insert(b.end(), rest.begin(), rest.end()); return b;}()},
         {"REGEDIT4 in Latin-1 with UTF-8 mixed in", latin1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         kernel::RegistryTree tree = kernel::ParseRegistryText(c.bytes);
@@ -141,6 +137,7 @@ TEST(RegistryParse, DamagedFilesReadAsFarAsSound)
         const char* what;
         std::string lines;      // after the header and [HKEY_CURRENT_USER\K] with "good"=dword:1
         const char16_t* absent; // a value that must not be there (null: none)
+        // clang-format off
     } cases[] = {
         {"truncated dword", "\"a\"=dwo", u"a"},
         {"dword without digits", "\"a\"=dword:", u"a"},
@@ -157,6 +154,7 @@ TEST(RegistryParse, DamagedFilesReadAsFarAsSound)
         {"garbage bytes", std::string("\x01\xff\xfe\x00\x80zz=", 9), nullptr},
         {"bare word", "nonsense", nullptr},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string text = std::string(kHeader) + "\n[HKEY_CURRENT_USER\\K]\n\"good\"=dword:1\n" + c.lines +
@@ -208,6 +206,30 @@ TEST(RegistryParse, HeaderRemovalsAndLaterValues)
     tree = kernel::ParseRegistryText(Bytes(text));
     EXPECT_EQ(Dword(tree, u"HKEY_CURRENT_USER\\K", u"a"), 5u);
     EXPECT_EQ(tree.Find(u"HKEY_CURRENT_USER\\K")->values.size(), 1u);
+}
+
+// A key of 40,000 values reads in time linear in the file (a search of the key per value took
+// 19 s); removed values go and a value set again after its removal comes last, in any letter case.
+TEST(RegistryParse, ManyValuesInOneKeyReadInLinearTime)
+{
+    constexpr int kValues = 40000;
+    std::string text = std::string(kHeader) + "\n[HKEY_CURRENT_USER\\Many]\n";
+    for (int i = 0; i < kValues; ++i)
+        text += "\"v" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";
+    // Every other value removed, one rewritten in another case, one removed and set again.
+    for (int i = 0; i < kValues; i += 2)
+        text += "\"V" + std::to_string(i) + "\"=-\n";
+    text += "\"V1\"=dword:7\n\"v3\"=-\n\"V3\"=dword:9\n";
+    EXPECT_TRUE(testsupport::FinishesWithin(std::chrono::seconds(10), [&] {
+        const kernel::RegistryTree tree = kernel::ParseRegistryText(Bytes(text));
+        const kernel::RegistryKey* key = tree.Find(u"HKEY_CURRENT_USER\\Many");
+        if (!key || key->values.size() != kValues / 2)
+            return false;
+        // The rewritten value keeps its place and first spelling; the one set again is last.
+        return key->values[0].name == u"v1" && Dword(tree, u"HKEY_CURRENT_USER\\Many", u"v1") == 7u &&
+               key->values.back().name == u"V3" && Dword(tree, u"HKEY_CURRENT_USER\\Many", u"v3") == 9u &&
+               key->values[1].name == u"v5" && !key->Find(u"v0") && !key->Find(u"v39998");
+    }));
 }
 
 TEST(RegistryParse, Fixtures)

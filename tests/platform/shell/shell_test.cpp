@@ -31,11 +31,13 @@ TEST(ImageLoadingTest, TransparencyBecomesTheKeyColour)
     struct Case {
         const char* file;
         std::vector<std::uint32_t> pixels;
+        // clang-format off
     } cases[] = {
         {"icons/transparent.gif", {0xFFFF0000, kKey, 0xFF00FF00}},
         {"icons/alpha.png", {0xFFFF0000, 0xFF0000FF, kKey, kKey}},
         {"icons/keyed.gif", {kKey, 0xFF00FF00, 0xFFFF0000}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         HBITMAP bitmap = Load(InputPath(c.file));
         ASSERT_NE(bitmap, nullptr) << c.file;
@@ -110,8 +112,16 @@ TEST_F(FileInfoTest, IconsAndDisplayNames)
         bool small;
         int scale;
         int side;
-    } cases[] = {{"Sub", true, 2, 32},  {"b.png", true, 2, 32}, {"pipe", true, 2, 32},
-                 {"Sub", false, 2, 64}, {"b.png", true, 1, 16}, {"Sub", true, 1, 16}};
+        // clang-format off
+    } cases[] = {
+        {"Sub", true, 2, 32},
+        {"b.png", true, 2, 32},
+        {"pipe", true, 2, 32},
+        {"Sub", false, 2, 64},
+        {"b.png", true, 1, 16},
+        {"Sub", true, 1, 16},
+    };
+    // clang-format on
     for (const Case& c : cases) {
         gdi::SetScreenScale(c.scale);
         SHFILEINFOW info{};

@@ -53,7 +53,7 @@ protected:
             made = push;
         }
         const bool automatic = type != BS_CHECKBOX;
-        QObject::connect(made, &QAbstractButton::clicked, made, [this, automatic](bool checked) {
+        QObject::connect(made, &QAbstractButton::clicked, made, WhileLive(this, [this, automatic](bool checked) {
             Guarded("a button notification", [&] {
                 // A plain check box leaves its state to its owner.
                 if (box_ && !automatic) {
@@ -63,7 +63,7 @@ protected:
                 NotifyCommand(BN_CLICKED);
                 return 0;
             });
-        });
+        }));
         return made;
     }
 

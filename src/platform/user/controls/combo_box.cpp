@@ -119,9 +119,13 @@ public:
 protected:
     QWidget* MakeWidget(QWidget* parent) override
     {
-        auto* box = new ComboWidget(parent, [this](WORD code) {
+        // The widget outlives its window by a turn of the event loop (Qt deletes it later), and
+        // losing the focus while it goes still calls here: only a live window is told.
+        const HWND handle = Handle();
+        auto* box = new ComboWidget(parent, [handle](WORD code) {
             Guarded("a combo box notification", [&] {
-                NotifyCommand(code);
+                if (Window* window = WindowOf(handle))
+                    window->NotifyCommand(code);
                 return 0;
             });
         });
@@ -132,14 +136,14 @@ protected:
         const int rowHeight = std::max(1, box->fontMetrics().height());
         box->setMaxVisibleItems(std::max(1, (geometry_.height() - closed) / rowHeight));
         geometry_.setHeight(closed);
-        QObject::connect(box, &QComboBox::currentIndexChanged, box, [this] {
+        QObject::connect(box, &QComboBox::currentIndexChanged, box, WhileLive(this, [this] {
             if (quiet_)
                 return;
             Guarded("a combo box notification", [&] {
                 NotifyCommand(CBN_SELCHANGE);
                 return 0;
             });
-        });
+        }));
         return box;
     }
 

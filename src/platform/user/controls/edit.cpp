@@ -88,13 +88,13 @@ protected:
             line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->setText(ToQString(text_));
         line->setCursorPosition(0);
-        QObject::connect(line, &QLineEdit::textChanged, line, [this] {
+        QObject::connect(line, &QLineEdit::textChanged, line, WhileLive(this, [this] {
             Guarded("an edit notification", [&] {
                 NotifyCommand(EN_UPDATE);
                 NotifyCommand(EN_CHANGE);
                 return 0;
             });
-        });
+        }));
         return line;
     }
 };

@@ -90,8 +90,8 @@ protected:
         palette.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(0, 0, 0));
         tree->setPalette(palette);
         QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
-                         [this](QTreeWidgetItem* now, QTreeWidgetItem* before) { CaretMoved(now, before); });
-        QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [this](QTreeWidgetItem* collapsed) {
+                         WhileLive(this, [this](QTreeWidgetItem* now, QTreeWidgetItem* before) { CaretMoved(now, before); }));
+        QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, WhileLive(this, [this](QTreeWidgetItem* collapsed) {
             // A caret inside a collapsed branch moves up to the branch.
             for (QTreeWidgetItem* at = tree_->currentItem(); at; at = at->parent()) {
                 if (at->parent() == collapsed) {
@@ -99,7 +99,7 @@ protected:
                     break;
                 }
             }
-        });
+        }));
         return tree;
     }
 

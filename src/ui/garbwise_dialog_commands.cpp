@@ -1,0 +1,326 @@
+// The main window's commands: the "Menu" button's popup with the catalogue, the part menu,
+// the save prompt, "Save as...", bold, copying geometry, and the commands that run the
+// secondary dialogs.
+#include <string>
+
+#include "app/module_folder.h"
+#include "app/skins_folder.h"
+#include "core/ptr_array.h"
+#include "items/vantel_item.h"
+#include "platform/crt/wide.h"
+#include "platform/user/common_controls.h"
+#include "platform/user/menu.h"
+#include "platform/user/message_box.h"
+#include "resources/resources.h"
+#include "skin/catalogue.h"
+#include "skin/item_style.h"
+#include "skin/vantel_skin.h"
+#include "ui/edit_dialog.h"
+#include "ui/garbwise_dialog.h"
+
+namespace {
+
+enum Command : WORD {
+    kSave = 100,
+    kSaveAs = 101,
+    kChangeIcon = 102,
+    kTuneZones = 103,
+    kCustomizeColor = 106,
+    kBold = 107,
+    kApplyToIndicators = 108,
+    kApplyToBrightness = 109,
+    kGeometry = 110,
+    kEditLabel = 111,
+    kEditColors = 112,
+    kMenuButton = 1001,
+    kItemList = 1003,
+    kFirstSkin = 2000,
+};
+
+constexpr int kEditControl = 1002;
+
+// Characters a file name on the device cannot hold.
+bool RefusedInName(WCHAR c)
+{
+    return c < 0x20 || c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
+           c == u'>' || c == u'|';
+}
+
+std::u16string Quoted(WCHAR c)
+{
+    if (c < 0x20)
+        return u"a control character";
+    return std::u16string(u"\"") + c + u"\"";
+}
+
+} // namespace
+
+bool CGarbwiseDialog::OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    const WORD id = LOWORD(wParam);
+    if (id == kMenuButton) {
+        ShowMainMenu();
+        return true;
+    }
+    if (id == kItemList) {
+        if (HIWORD(wParam) == CBN_SELCHANGE) {
+            SelectItem(static_cast<int>(SendMessageW(itemList, CB_GETCURSEL, 0, 0)));
+            InvalidateRect(window, &previewArea, TRUE);
+            return true;
+        }
+    } else if (id >= kSave && id <= kEditColors) {
+        switch (id) {
+        case kSave:
+            if (skin)
+                SavePrompt();
+            break;
+        case kSaveAs:
+            SaveAs();
+            break;
+        case kChangeIcon:
+            ChangeIcon();
+            break;
+        case kTuneZones:
+            TuneZones();
+            break;
+        case kCustomizeColor:
+            CustomizeColor();
+            break;
+        case kBold:
+            ToggleBold();
+            break;
+        case kApplyToIndicators:
+            CopyGeometry(false);
+            break;
+        case kApplyToBrightness:
+            CopyGeometry(true);
+            break;
+        case kGeometry:
+            EditGeometry();
+            break;
+        case kEditLabel:
+            EditLabel();
+            break;
+        case kEditColors:
+            EditColors();
+            break;
+        default:
+            break;
+        }
+    } else if (id >= kFirstSkin) {
+        OpenSkin(id - kFirstSkin);
+        return true;
+    }
+    return CDialog::OnCommand(window, wParam, lParam);
+}
+
+HMENU CGarbwiseDialog::BuildMainMenu()
+{
+    DestroyEntryArray(catalogue);
+    HMENU menu = CreatePopupMenu();
+    HMENU open = CreatePopupMenu();
+    WCHAR folder[MAX_PATH] = {0};
+    if (!GetSkinsFolder(folder))
+        MakeModulePath(folder, u"skins");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(open), u"Open");
+    if (skin) {
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, kSave, u"Save");
+        AppendMenuW(menu, MF_STRING, kSaveAs, u"Save as...");
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, kEditColors, u"Edit colors");
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, kApplyToIndicators, u"Apply to indicators");
+        AppendMenuW(menu, MF_STRING, kApplyToBrightness, u"Apply to brightness");
+    }
+    BuildSkinMenu(open, folder, catalogue);
+    return menu;
+}
+
+void CGarbwiseDialog::ShowMainMenu()
+{
+    HMENU menu = BuildMainMenu();
+    RECT button{};
+    GetClientRect(GetDlgItem(hwnd, kMenuButton), &button);
+    POINT at{0, button.bottom + 2};
+    ClientToScreen(hwnd, &at);
+    TrackPopupMenuEx(menu, TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, hwnd, nullptr);
+    DestroyMenu(menu);
+}
+
+HMENU CGarbwiseDialog::BuildPartMenu(int part)
+{
+    HMENU menu = CreatePopupMenu();
+    const ItemStyle* style = currentItem ? currentItem->GetStyle() : nullptr;
+    if (!style || part < 0 || part > 3)
+        return menu;
+    switch (part) {
+    case 0:
+        AppendMenuW(menu, MF_STRING, kChangeIcon, u"Change icon");
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, kGeometry, u"Geometry");
+        break;
+    case 1:
+        AppendMenuW(menu, MF_STRING, kTuneZones, u"Tune zones");
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, kGeometry, u"Geometry");
+        break;
+    default: {
+        const bool bold = part == 2 ? style->textBold : style->labelBold;
+        AppendMenuW(menu, MF_STRING | (bold ? MF_CHECKED : MF_UNCHECKED), kBold, u"Bold");
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, kGeometry, u"Geometry");
+        AppendMenuW(menu, MF_STRING, kCustomizeColor, u"Customize color");
+        if (part == 3)
+            AppendMenuW(menu, MF_STRING, kEditLabel, u"Edit label");
+        break;
+    }
+    }
+    return menu;
+}
+
+void CGarbwiseDialog::ShowPartMenu()
+{
+    const int part = CurrentPart();
+    if (part == -1)
+        return;
+    RECT row{};
+    row.top = 0;
+    row.left = LVIR_BOUNDS;
+    if (!SendMessageW(partList, LVM_GETSUBITEMRECT, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(&row)))
+        return;
+    HMENU menu = BuildPartMenu(part);
+    POINT at{row.left, row.bottom + 2};
+    ClientToScreen(partList, &at);
+    TrackPopupMenuEx(menu, TPM_NONOTIFY, at.x, at.y, hwnd, nullptr);
+    DestroyMenu(menu);
+}
+
+bool CGarbwiseDialog::WriteSkin(const WCHAR* path)
+{
+    if (SaveSkin(path, skin))
+        return true;
+    // The device's editor said nothing; here the failure is reported and nothing is lost: the
+    // document stays open with its changes, and the old file as it was.
+    const std::u16string message = std::u16string(u"Could not save skin: ") + (path ? path : u"");
+    MessageBoxW(hwnd, message.c_str(), u"", MB_OK | MB_ICONERROR);
+    return false;
+}
+
+void CGarbwiseDialog::SavePrompt()
+{
+    if (MessageBoxW(hwnd, skinPath ? skinPath : u"", u"Save skin?", MB_YESNO) == IDYES)
+        WriteSkin(skinPath);
+}
+
+bool CGarbwiseDialog::OnOK(HWND, WPARAM, LPARAM)
+{
+    if (!skin)
+        return true;
+    if (MessageBoxW(hwnd, skinPath ? skinPath : u"", u"Save skin?", MB_YESNO) != IDYES)
+        return true;
+    // A save that failed keeps the window open, so the changes are not thrown away.
+    return WriteSkin(skinPath);
+}
+
+void CGarbwiseDialog::SaveAs()
+{
+    if (!skin)
+        return;
+    CEditDialog dialog(factory, resources::kEditDialog, resources::kOkCancelBar, kEditControl);
+    dialog.SetText(u"newskin");
+    // The name is asked again until it makes a path the device can write, or the user cancels.
+    while (dialog.DoModal(hwnd)) {
+        const WCHAR* name = dialog.GetText();
+        const WCHAR* refused = name;
+        while (*refused && !RefusedInName(*refused))
+            ++refused;
+        if (*refused) {
+            const std::u16string message = u"A skin name cannot hold " + Quoted(*refused) + u".";
+            MessageBoxW(hwnd, message.c_str(), u"Save skin", MB_OK | MB_ICONWARNING);
+            continue;
+        }
+        WCHAR folder[MAX_PATH];
+        GetPathFolder(folder, skinPath ? skinPath : u"");
+        WCHAR path[MAX_PATH];
+        const int written = swprintf(path, MAX_PATH, u"%s%s.skin.ini", folder, name);
+        if (written < 0 || written >= MAX_PATH) {
+            const std::u16string message =
+                u"The name makes the path longer than 259 characters: " + std::u16string(folder) + name + u".skin.ini";
+            MessageBoxW(hwnd, message.c_str(), u"Save skin", MB_OK | MB_ICONWARNING);
+            continue;
+        }
+        MessageBoxW(hwnd, path, u"Save skin", MB_OK);
+        WriteSkin(path);
+        break;
+    }
+}
+
+void CGarbwiseDialog::ToggleBold()
+{
+    ItemStyle* style = currentItem ? currentItem->GetStyle() : nullptr;
+    if (!style)
+        return;
+    const int part = CurrentPart();
+    if (part == 2)
+        style->textBold = !style->textBold;
+    else if (part == 3)
+        style->labelBold = !style->labelBold;
+    ReapplyCurrentStyle();
+    InvalidateRect(hwnd, &previewArea, FALSE);
+}
+
+void CGarbwiseDialog::CopyGeometry(bool toBrightness)
+{
+    const ItemStyle* source = currentItem ? currentItem->GetStyle() : nullptr;
+    if (!source || !items)
+        return;
+    int iconX = 0;
+    int iconY = 0;
+    source->GetIconPos(&iconX, &iconY);
+    for (int i = 0; i < items->count; ++i) {
+        auto* item = static_cast<CVantelItem*>(items->items[i]);
+        if (!item || item == currentItem || (item->GetKind() == ITEM_BRIGHTNESS) != toBrightness)
+            continue;
+        ItemStyle* target = item->GetStyle();
+        if (!target)
+            continue;
+        target->SetIconPos(iconX, iconY);
+        target->indicatorRect = source->indicatorRect;
+        target->textRect = source->textRect;
+        target->labelRect = source->labelRect;
+        item->SetStyle(target);
+    }
+}
+
+void CGarbwiseDialog::EditLabel()
+{
+    ItemStyle* style = currentItem ? currentItem->GetStyle() : nullptr;
+    if (!style)
+        return;
+    CEditDialog dialog(factory, resources::kEditDialog, resources::kOkCancelBar, kEditControl);
+    dialog.SetText(currentItem->GetLabel() ? currentItem->GetLabel() : u"");
+    while (dialog.DoModal(hwnd)) {
+        // The skin file cannot store a label with these: it would read back as something else.
+        const WCHAR* text = dialog.GetText();
+        const WCHAR* refused = text;
+        while (*refused && *refused != u'[' && *refused != u'=')
+            ++refused;
+        if (*refused) {
+            const std::u16string message =
+                u"A label cannot hold " + Quoted(*refused) + u": the skin file cannot store it.";
+            MessageBoxW(hwnd, message.c_str(), u"Edit label", MB_OK | MB_ICONWARNING);
+            continue;
+        }
+        style->SetLabel(text);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        break;
+    }
+}
+
+// The commands of the secondary dialogs come with those dialogs.
+void CGarbwiseDialog::ChangeIcon() {}
+void CGarbwiseDialog::TuneZones() {}
+void CGarbwiseDialog::CustomizeColor() {}
+void CGarbwiseDialog::EditGeometry() {}
+void CGarbwiseDialog::EditColors() {}
