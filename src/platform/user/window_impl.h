@@ -120,8 +120,10 @@ private:
 };
 
 // Tap-and-hold and the right button on any window's widget: WM_CONTEXTMENU to the window
-// (which hands it to its parent when it does not take it). Installed on every control.
-void WatchContextGestures(Window* window, QWidget* widget);
+// (which hands it to its parent when it does not take it). Installed on every control. A
+// dialog's own surface takes the right button only: on the device the gesture is the controls'
+// (a press held still on the canvas is a drag that has not moved yet).
+void WatchContextGestures(Window* window, QWidget* widget, bool hold = true);
 
 // The controls' framework: one factory per class name, in the table of controls.cpp. A control
 // keeps its creation parameters and makes its widget inside the parent's client widget.
