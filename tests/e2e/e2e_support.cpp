@@ -391,7 +391,8 @@ void Desktop::RequestClose(unsigned long window)
     event.data.data32[0] = atom("WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(x, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(x);
+    // A round trip, so that the server has handled the request before the connection goes.
+    std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
     xcb_disconnect(x);
 }
 

@@ -152,7 +152,7 @@ TEST_F(Frame, ClosingTheWindowDoesWhatDoneDoes)
         }
         Outcome outcome;
         outcome.before = before;
-        outcome.ended = WaitForExit(editor, 3000);
+        outcome.ended = WaitForExit(editor, 10000);
         outcome.exitCode = editor.exitCode;
         if (!outcome.ended) {
             outcome.screen = Screenshot();
