@@ -337,7 +337,7 @@ QPoint Desktop::At(const ScreenArea& area, int x, int y)
 void Desktop::Press(const ScreenArea& area, int x, int y)
 {
     const QPoint p = At(area, x, y);
-    Xdotool({"mousemove", "--sync", std::to_string(p.x()), std::to_string(p.y()), "mousedown", "1"});
+    Xdotool({"mousemove", std::to_string(p.x()), std::to_string(p.y()), "mousedown", "1"});
 }
 
 void Desktop::Release() { Xdotool({"mouseup", "1"}); }
@@ -345,7 +345,7 @@ void Desktop::Release() { Xdotool({"mouseup", "1"}); }
 void Desktop::Tap(const ScreenArea& area, int x, int y)
 {
     const QPoint p = At(area, x, y);
-    Xdotool({"mousemove", "--sync", std::to_string(p.x()), std::to_string(p.y()), "click", "1"});
+    Xdotool({"mousemove", std::to_string(p.x()), std::to_string(p.y()), "click", "1"});
 }
 
 void Desktop::Key(const std::string& keys) { Xdotool({"key", "--clearmodifiers", keys}); }
