@@ -472,11 +472,14 @@ QImage Desktop::Grab(const QRect& rect)
     return image;
 }
 
-QImage Desktop::Screenshot()
+QImage Desktop::Screenshot(bool editorRuns)
 {
     const fs::path path = scratch_ / ("screenshot-" + std::to_string(shots_++) + ".png");
     const RunResult run = Run({"--screenshot", path.string()});
-    EXPECT_TRUE(run.finished && run.exitCode == 0) << "garbwise --screenshot: " << run.exitCode << " " << run.output;
+    if (editorRuns) {
+        EXPECT_TRUE(run.finished && run.exitCode == 0)
+            << "garbwise --screenshot: " << run.exitCode << " " << run.output;
+    }
     QImage image(QString::fromStdString(path.string()));
     return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
 }

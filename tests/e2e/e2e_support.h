@@ -113,8 +113,9 @@ protected:
 
     // The X screen's pixels in rect (the whole screen when rect is null).
     QImage Grab(const QRect& rect = QRect());
-    // garbwise --screenshot into the scratch folder, read back; null when it failed.
-    QImage Screenshot();
+    // garbwise --screenshot into the scratch folder, read back; null when it failed, which fails
+    // the test unless the editor may be ending (editorRuns false).
+    QImage Screenshot(bool editorRuns = true);
     // Saves a picture under build/test-output/e2e/<test>-<name>.png for a human to look at.
     std::filesystem::path Keep(const QImage& image, const std::string& name);
 

@@ -159,8 +159,8 @@ TEST_F(Frame, ClosingTheWindowDoesWhatDoneDoes)
         Outcome outcome;
         QImage last = before;
         for (int look = 0; look < 100 && !(outcome.ended = WaitForExit(editor, 100)); ++look) {
-            const QImage now = Screenshot();
-            if (e2e::Difference(now, before).empty() || !e2e::Difference(now, last).empty()) {
+            const QImage now = Screenshot(false);
+            if (now.isNull() || e2e::Difference(now, before).empty() || !e2e::Difference(now, last).empty()) {
                 last = now;
                 continue;
             }
