@@ -21,4 +21,11 @@ const ResourceEntry* SecondaryTable(std::size_t* count);
 // Registers the table for the instance.
 void Register(HINSTANCE instance);
 
+// The secondary dialogs' templates: device explorer, geometry, zones, colour selector, colours.
+inline constexpr int kExplorerDialog = 104;
+inline constexpr int kGeometryDialog = 114;
+inline constexpr int kZonesDialog = 121;
+inline constexpr int kColorSelectorDialog = 157;
+inline constexpr int kColorDialog = 159;
+
 } // namespace resources

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/device/desktop.h"
 #include "platform/device/frame_impl.h"
 #include "platform/device/launcher.h"
 #include "platform/gdi/font.h"
@@ -263,6 +264,24 @@ bool Start(const Options& options)
             user::Screen::Get().InvalidateAll();
     });
     return true;
+}
+
+void EditorChanged()
+{
+    if (!frame)
+        return;
+    // "aqua.skin.ini* - Vantel Garbwise" while it has unsaved changes; the name of the program
+    // stays last, so desktop tools find the window by it.
+    const EditorHooks& hooks = CurrentEditorHooks();
+    QString title = QStringLiteral("Vantel Garbwise");
+    const std::u16string path = hooks.skinPath ? hooks.skinPath() : std::u16string();
+    if (!path.empty()) {
+        const std::size_t slash = path.find_last_of(u'\\');
+        const std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
+        const bool modified = hooks.modified && hooks.modified();
+        title = user::ToQString(name) + (modified ? QStringLiteral("*") : QString()) + QStringLiteral(" - ") + title;
+    }
+    frame->setWindowTitle(title);
 }
 
 bool RestartRequested(std::vector<std::string>* arguments)

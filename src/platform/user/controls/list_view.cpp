@@ -59,7 +59,8 @@ public:
         viewport()->setAttribute(::Qt::WA_OpaquePaintEvent);
         viewport()->setAutoFillBackground(false);
     }
-    using QAbstractScrollArea::viewportMargins;
+    // The window goes before its widget, which Qt deletes later: from then on it only paints white.
+    void Detach() { owner_ = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,6 +80,11 @@ private:
 class ListView : public Control {
 public:
     using Control::Control;
+    ~ListView() override
+    {
+        if (list_)
+            list_->Detach();
+    }
 
     bool Create() override
     {
@@ -184,7 +190,7 @@ private:
     void Sort(PFNLVCOMPARE compare, LPARAM sortParam);
     void ShiftMark(int removedOrInserted, int by);
 
-    ListWidget* list_ = nullptr;
+    QPointer<ListWidget> list_;
     std::vector<Row> rows_;
     std::vector<Column> columns_;
     DWORD listStyle_ = 0;
@@ -425,6 +431,8 @@ void ListView::Paint(QPainter& painter)
         PaintOwnerDrawn(painter);
         return;
     }
+    // A row cut by the bottom edge stays inside the viewport, also when the screen is rendered.
+    painter.setClipRect(QRect(0, 0, ViewWidth(), ViewHeight()));
     painter.fillRect(QRect(0, 0, ViewWidth(), ViewHeight()),
                      QColorOf(GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE)));
     painter.setFont(list_->font());
@@ -839,6 +847,10 @@ LRESULT ListView::Proc(UINT message, WPARAM wParam, LPARAM lParam)
 void ListWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
+    if (!owner_) {
+        painter.fillRect(viewport()->rect(), ::Qt::white);
+        return;
+    }
     Guarded("a list view paint", [&] {
         owner_->Paint(painter);
         return 0;
@@ -848,12 +860,13 @@ void ListWidget::paintEvent(QPaintEvent*)
 void ListWidget::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    owner_->LayOutScrollBars();
+    if (owner_)
+        owner_->LayOutScrollBars();
 }
 
 void ListWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != ::Qt::LeftButton)
+    if (event->button() != ::Qt::LeftButton || !owner_)
         return;
     Guarded("a list view tap", [&] {
         owner_->Press(event->position());
@@ -863,7 +876,7 @@ void ListWidget::mousePressEvent(QMouseEvent* event)
 
 void ListWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != ::Qt::LeftButton)
+    if (event->button() != ::Qt::LeftButton || !owner_)
         return;
     Guarded("a list view tap", [&] {
         owner_->Release();
@@ -873,6 +886,10 @@ void ListWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void ListWidget::keyPressEvent(QKeyEvent* event)
 {
+    if (!owner_) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
     Guarded("a list view key", [&] {
         owner_->Key(event);
         return 0;
@@ -884,19 +901,21 @@ void ListWidget::keyPressEvent(QKeyEvent* event)
 void ListWidget::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    Guarded("a list view focus", [&] {
-        owner_->FocusChanged(true);
-        return 0;
-    });
+    if (owner_)
+        Guarded("a list view focus", [&] {
+            owner_->FocusChanged(true);
+            return 0;
+        });
 }
 
 void ListWidget::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
-    Guarded("a list view focus", [&] {
-        owner_->FocusChanged(false);
-        return 0;
-    });
+    if (owner_)
+        Guarded("a list view focus", [&] {
+            owner_->FocusChanged(false);
+            return 0;
+        });
 }
 
 } // namespace
