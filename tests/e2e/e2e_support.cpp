@@ -366,7 +366,7 @@ std::string Desktop::Xdotool(const std::vector<std::string>& args, int timeoutMs
 unsigned long Desktop::WaitForWindow(const std::string& title, int timeoutMs)
 {
     const RunResult run =
-        RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}, timeoutMs);
+        RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "(^| - )" + title + "$"}, timeoutMs);
     if (!run.finished || run.exitCode != 0)
         return 0;
     return std::strtoul(run.output.c_str(), nullptr, 10);

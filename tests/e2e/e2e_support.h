@@ -89,7 +89,8 @@ protected:
 
     // xdotool with this test's display; fails the test when it does not succeed.
     std::string Xdotool(const std::vector<std::string>& args, int timeoutMs = 10000);
-    // The X window id of the visible window with exactly this title, waited for (0: none came).
+    // The X window id of the visible window with this title, or a title that ends in " - " and
+    // this one ("aqua.skin.ini - Vantel Garbwise"), waited for (0: none came).
     unsigned long WaitForWindow(const std::string& title, int timeoutMs = 10000);
     // The X screen point at the middle of a device pixel of the screen.
     static QPoint At(const ScreenArea& area, int x, int y);

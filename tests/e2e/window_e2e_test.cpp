@@ -211,7 +211,7 @@ TEST_F(Frame, SecondStartRaisesTheFirstAndEndsWithZero)
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_EQ(WindowAgainstScreenshot(area, &shot, &grabbed), "") << "the first window is still covered";
     Keep(Grab(QRect(0, 0, 1000, 700)), "raised");
-    EXPECT_EQ(Xdotool({"search", "--onlyvisible", "--name", "^Vantel Garbwise$"}), std::to_string(first) + "\n");
+    EXPECT_EQ(Xdotool({"search", "--onlyvisible", "--name", "Vantel Garbwise$"}), std::to_string(first) + "\n");
     EXPECT_EQ(Xdotool({"getwindowfocus"}), std::to_string(first) + "\n") << "the raised window has no focus";
 }
 
