@@ -53,12 +53,7 @@ class ListView;
 
 class ListWidget : public QAbstractScrollArea {
 public:
-    ListWidget(ListView* owner, QWidget* parent) : QAbstractScrollArea(parent), owner_(owner)
-    {
-        setFocusPolicy(::Qt::StrongFocus);
-        viewport()->setAttribute(::Qt::WA_OpaquePaintEvent);
-        viewport()->setAutoFillBackground(false);
-    }
+    ListWidget(ListView* owner, QWidget* parent);
     using QAbstractScrollArea::viewportMargins;
 
 protected:
@@ -73,7 +68,12 @@ protected:
     void scrollContentsBy(int, int) override { viewport()->update(); }
 
 private:
+    // The control, while its window lives: Qt deletes the widget a turn of the event loop after
+    // the window, and hiding it on the way still delivers the loss of the focus.
+    ListView* Live() const;
+
     ListView* owner_;
+    HWND handle_;
 };
 
 class ListView : public Control {
@@ -836,11 +836,24 @@ LRESULT ListView::Proc(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+ListWidget::ListWidget(ListView* owner, QWidget* parent)
+    : QAbstractScrollArea(parent), owner_(owner), handle_(owner->Handle())
+{
+    setFocusPolicy(::Qt::StrongFocus);
+    viewport()->setAttribute(::Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+}
+
+ListView* ListWidget::Live() const { return WindowOf(handle_) == owner_ ? owner_ : nullptr; }
+
 void ListWidget::paintEvent(QPaintEvent*)
 {
+    ListView* owner = Live();
+    if (!owner)
+        return;
     QPainter painter(viewport());
     Guarded("a list view paint", [&] {
-        owner_->Paint(painter);
+        owner->Paint(painter);
         return 0;
     });
 }
@@ -848,7 +861,8 @@ void ListWidget::paintEvent(QPaintEvent*)
 void ListWidget::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    owner_->LayOutScrollBars();
+    if (ListView* owner = Live())
+        owner->LayOutScrollBars();
 }
 
 void ListWidget::mousePressEvent(QMouseEvent* event)
@@ -856,7 +870,8 @@ void ListWidget::mousePressEvent(QMouseEvent* event)
     if (event->button() != ::Qt::LeftButton)
         return;
     Guarded("a list view tap", [&] {
-        owner_->Press(event->position());
+        if (ListView* owner = Live())
+            owner->Press(event->position());
         return 0;
     });
 }
@@ -866,7 +881,8 @@ void ListWidget::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != ::Qt::LeftButton)
         return;
     Guarded("a list view tap", [&] {
-        owner_->Release();
+        if (ListView* owner = Live())
+            owner->Release();
         return 0;
     });
 }
@@ -874,7 +890,8 @@ void ListWidget::mouseReleaseEvent(QMouseEvent* event)
 void ListWidget::keyPressEvent(QKeyEvent* event)
 {
     Guarded("a list view key", [&] {
-        owner_->Key(event);
+        if (ListView* owner = Live())
+            owner->Key(event);
         return 0;
     });
     if (!event->isAccepted())
@@ -885,7 +902,8 @@ void ListWidget::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
     Guarded("a list view focus", [&] {
-        owner_->FocusChanged(true);
+        if (ListView* owner = Live())
+            owner->FocusChanged(true);
         return 0;
     });
 }
@@ -894,7 +912,8 @@ void ListWidget::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
     Guarded("a list view focus", [&] {
-        owner_->FocusChanged(false);
+        if (ListView* owner = Live())
+            owner->FocusChanged(false);
         return 0;
     });
 }

@@ -32,7 +32,7 @@ class TreeView;
 
 class TreeWidget : public QTreeWidget {
 public:
-    TreeWidget(TreeView* owner, QWidget* parent) : QTreeWidget(parent), owner_(owner) {}
+    TreeWidget(TreeView* owner, QWidget* parent);
     UINT action = TVC_UNKNOWN; // what is changing the caret right now
 
 protected:
@@ -48,7 +48,12 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // The control, while its window lives: Qt deletes the widget a turn of the event loop after
+    // the window, and hiding it on the way still delivers the loss of the focus.
+    TreeView* Live() const;
+
     TreeView* owner_;
+    HWND handle_;
 };
 
 class TreeView : public Control {
@@ -89,17 +94,18 @@ protected:
                          always ? QColor(192, 192, 192) : QColor(255, 255, 255));
         palette.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(0, 0, 0));
         tree->setPalette(palette);
-        QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
-                         WhileLive(this, [this](QTreeWidgetItem* now, QTreeWidgetItem* before) { CaretMoved(now, before); }));
+        QObject::connect(
+            tree, &QTreeWidget::currentItemChanged, tree,
+            WhileLive(this, [this](QTreeWidgetItem* now, QTreeWidgetItem* before) { CaretMoved(now, before); }));
         QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, WhileLive(this, [this](QTreeWidgetItem* collapsed) {
-            // A caret inside a collapsed branch moves up to the branch.
-            for (QTreeWidgetItem* at = tree_->currentItem(); at; at = at->parent()) {
-                if (at->parent() == collapsed) {
-                    tree_->setCurrentItem(collapsed);
-                    break;
-                }
-            }
-        }));
+                             // A caret inside a collapsed branch moves up to the branch.
+                             for (QTreeWidgetItem* at = tree_->currentItem(); at; at = at->parent()) {
+                                 if (at->parent() == collapsed) {
+                                     tree_->setCurrentItem(collapsed);
+                                     break;
+                                 }
+                             }
+                         }));
         return tree;
     }
 
@@ -395,6 +401,12 @@ LRESULT TreeView::Proc(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+TreeWidget::TreeWidget(TreeView* owner, QWidget* parent) : QTreeWidget(parent), owner_(owner), handle_(owner->Handle())
+{
+}
+
+TreeView* TreeWidget::Live() const { return WindowOf(handle_) == owner_ ? owner_ : nullptr; }
+
 void TreeWidget::mousePressEvent(QMouseEvent* event)
 {
     const UINT was = std::exchange(action, TVC_BYMOUSE);
@@ -405,20 +417,23 @@ void TreeWidget::mousePressEvent(QMouseEvent* event)
 void TreeWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     QTreeWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
-        owner_->NotifyCode(NM_CLICK);
+    TreeView* owner = Live();
+    if (owner && event->button() == Qt::LeftButton)
+        owner->NotifyCode(NM_CLICK);
 }
 
 void TreeWidget::focusInEvent(QFocusEvent* event)
 {
     QTreeWidget::focusInEvent(event);
-    owner_->NotifyCode(NM_SETFOCUS);
+    if (TreeView* owner = Live())
+        owner->NotifyCode(NM_SETFOCUS);
 }
 
 void TreeWidget::focusOutEvent(QFocusEvent* event)
 {
     QTreeWidget::focusOutEvent(event);
-    owner_->NotifyCode(NM_KILLFOCUS);
+    if (TreeView* owner = Live())
+        owner->NotifyCode(NM_KILLFOCUS);
 }
 
 } // namespace
