@@ -215,3 +215,16 @@ int SaveSkin(const WCHAR* path, CVantelSkin* skin)
     WritePalette(kPalettePrefixes[4], PaletteAt(skin->GetBrightnessStyle(), 0), indicators);
     return WriteIniFile(&root, path);
 }
+
+bool HoldsSkinSections(const WCHAR* path)
+{
+    try {
+        std::unique_ptr<IniNode> root(ReadIniFile(path));
+        for (const skinformat::Section& section : skinformat::Sections()) {
+            if (IniNode::FindSection(root.get(), section.name))
+                return true;
+        }
+    } catch (const WCHAR*) {
+    }
+    return false;
+}

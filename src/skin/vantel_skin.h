@@ -62,6 +62,10 @@ private:
 // fit the 260-unit path buffers, throws the wide text "Invalid file: %s". Sections, styles and
 // palettes that the file lacks are completed with defaults, so every style and palette exists.
 CVantelSkin* LoadSkin(const WCHAR* path);
+// True when the file holds at least one section of a skin (the general, the shared or an item
+// section); false for a file of another kind or encoding, or one that cannot be read. Such a
+// file still opens, as a skin of defaults.
+bool HoldsSkinSections(const WCHAR* path);
 // Writes the document as a fresh file; answers 1 when the file was written, 0 when not (the old
 // file then stays as it was).
 int SaveSkin(const WCHAR* path, CVantelSkin* skin);

@@ -2,6 +2,8 @@
 // checkboxes and the item's style in step.
 #include "ui/garbwise_dialog.h"
 
+#include <string>
+
 #include "app/res_factory.h"
 #include "backlight/brightness.h"
 #include "core/ptr_array.h"
@@ -120,6 +122,14 @@ bool CGarbwiseDialog::OpenSkinFile(const WCHAR* path)
     }
     if (!opened)
         return false;
+    // The device opens any file as a skin; a file that holds no section of one (another kind
+    // of file, or a skin saved as UTF-8 by a text editor) shows only defaults, so say so.
+    if (!HoldsSkinSections(path)) {
+        const std::u16string message = std::u16string(path) +
+                                       u" holds no section of a skin: it opens with the editor's defaults, and a "
+                                       u"save writes those.";
+        MessageBoxW(hwnd, message.c_str(), u"", MB_OK | MB_ICONWARNING);
+    }
     delete skin;
     skin = opened;
     FreeText(skinPath);

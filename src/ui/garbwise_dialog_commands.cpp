@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/module_folder.h"
+#include "app/res_factory.h"
 #include "app/skins_folder.h"
 #include "core/ptr_array.h"
 #include "items/vantel_item.h"
@@ -15,7 +16,14 @@
 #include "skin/catalogue.h"
 #include "skin/item_style.h"
 #include "skin/vantel_skin.h"
+#include "items/brightness_today.h"
+#include "ui/color_dialog_ex.h"
+#include "ui/color_selector.h"
+#include "ui/device_explorer.h"
 #include "ui/edit_dialog.h"
+#include "ui/geometry_dialog.h"
+#include "ui/sample_painter.h"
+#include "ui/tune_zones_dialog.h"
 #include "ui/garbwise_dialog.h"
 
 namespace {
@@ -318,9 +326,134 @@ void CGarbwiseDialog::EditLabel()
     }
 }
 
-// The commands of the secondary dialogs come with those dialogs.
-void CGarbwiseDialog::ChangeIcon() {}
-void CGarbwiseDialog::TuneZones() {}
-void CGarbwiseDialog::CustomizeColor() {}
-void CGarbwiseDialog::EditGeometry() {}
-void CGarbwiseDialog::EditColors() {}
+void CGarbwiseDialog::ChangeIcon()
+{
+    ItemStyle* style = currentItem ? currentItem->GetStyle() : nullptr;
+    if (!style)
+        return;
+    WCHAR folder[MAX_PATH];
+    GetPathFolder(folder, skinPath ? skinPath : u"");
+    CDeviceExplorer explorer(factory, resources::kExplorerDialog, resources::kOkCancelBar);
+    StringCchCopyW(explorer.currentFolder, CDeviceExplorer::kPathSize, folder);
+    if (!explorer.DoModal(hwnd))
+        return;
+    // The skin names its icon by the bare file name and finds it beside itself: a file picked
+    // in another folder could not be found again, so it is refused and the icon stays.
+    WCHAR skinFolder[CDeviceExplorer::kPathSize];
+    StringCchCopyW(skinFolder, CDeviceExplorer::kPathSize, folder);
+    const std::size_t length = wcslen(skinFolder);
+    if (length > 1 && skinFolder[length - 1] == u'\\')
+        skinFolder[length - 1] = 0;
+    if (_wcsicmp(skinFolder, explorer.currentFolder) != 0) {
+        const std::u16string message = u"The icon must lie in the skin's folder, " + std::u16string(folder) +
+                                       u"; the skin names it without a folder.";
+        MessageBoxW(hwnd, message.c_str(), u"Change icon", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    style->SetIconFile(explorer.chosenFile);
+    style->LoadIcon(folder);
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void CGarbwiseDialog::TuneZones()
+{
+    if (!currentItem || !currentItem->GetIndicator() || !currentItem->GetStyle())
+        return;
+    auto* dialog = new CTuneZonesDialog(factory, resources::kZonesDialog, resources::kOkCancelBar);
+    dialog->style = currentItem->GetStyle();
+    if (dialog->DoModal(hwnd)) {
+        // The bar takes the new zones now, not at some later change of the style.
+        ReapplyCurrentStyle();
+        InvalidateRect(hwnd, &previewArea, TRUE);
+    }
+    delete dialog;
+}
+
+void CGarbwiseDialog::CustomizeColor()
+{
+    ItemStyle* style = currentItem ? currentItem->GetStyle() : nullptr;
+    if (!style)
+        return;
+    const bool label = CurrentPart() == 3;
+    CColorSelector selector(factory, resources::kColorSelectorDialog, resources::kOkCancelBar);
+    selector.colour = label ? style->labelColor : style->textColor;
+    if (!selector.DoModal(hwnd))
+        return;
+    if (label) {
+        style->labelColor = selector.colour;
+        style->labelColorSet = true;
+    } else {
+        style->textColor = selector.colour;
+        style->textColorSet = true;
+    }
+    InvalidateRect(hwnd, &previewArea, FALSE);
+}
+
+void CGarbwiseDialog::EditGeometry()
+{
+    ItemStyle* style = currentItem ? currentItem->GetStyle() : nullptr;
+    const int part = CurrentPart();
+    if (!style || part < 0 || part > 3)
+        return;
+    GeometryExchange.sizeEditable = part != 0;
+    if (part == 0) {
+        int x = 0;
+        int y = 0;
+        style->GetIconPos(&x, &y);
+        const RECT icon = style->GetIconRect();
+        GeometryExchange.left = x;
+        GeometryExchange.top = y;
+        GeometryExchange.right = icon.right;
+        GeometryExchange.bottom = icon.bottom;
+    } else {
+        const RECT& r = part == 1 ? style->indicatorRect : part == 2 ? style->textRect : style->labelRect;
+        GeometryExchange.left = r.left;
+        GeometryExchange.top = r.top;
+        GeometryExchange.right = r.right;
+        GeometryExchange.bottom = r.bottom;
+    }
+    HINSTANCE instance = factory ? factory->hInstance : nullptr;
+    HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(resources::kGeometryDialog), RT_DIALOG);
+    const auto* dialogTemplate = static_cast<LPCDLGTEMPLATEW>(LoadResource(instance, found));
+    if (dialogTemplate && DialogBoxIndirectParamW(instance, dialogTemplate, hwnd, GeometryDialogProc, 0) == IDOK) {
+        if (part == 0) {
+            style->SetIconPos(GeometryExchange.left, GeometryExchange.top);
+        } else {
+            RECT& r = part == 1 ? style->indicatorRect : part == 2 ? style->textRect : style->labelRect;
+            r = RECT{GeometryExchange.left, GeometryExchange.top, GeometryExchange.right, GeometryExchange.bottom};
+        }
+    }
+    ReapplyCurrentStyle();
+    InvalidateRect(hwnd, &previewArea, TRUE);
+}
+
+void CGarbwiseDialog::EditColors()
+{
+    if (!currentItem || !items || !skin)
+        return;
+    auto itemAt = [this](int index) {
+        return index < items->count ? static_cast<CVantelItem*>(items->items[index]) : nullptr;
+    };
+    CVantelItem* battery = itemAt(ITEM_BATTERY);
+    CVantelItem* brightness = itemAt(ITEM_BRIGHTNESS);
+    auto* sample = new CVantelSample(battery ? battery->GetIndicator() : nullptr,
+                                     brightness ? dynamic_cast<CBrighnessToday*>(brightness->GetIndicator()) : nullptr);
+    auto* dialog = new CColorDialogEx(factory, resources::kColorDialog, resources::kOkBar);
+    dialog->skin = skin;
+    dialog->SetSamplePainter(sample);
+    if (dialog->DoModal(hwnd)) {
+        for (ItemStyle* style : {skin->GetBatteryStyle(), skin->GetMemoryStyle(), skin->GetStoreStyle(),
+                                 skin->GetStorageStyle(), skin->GetCardStyle(), skin->GetBrightnessStyle()}) {
+            if (!style)
+                continue;
+            if (!style->labelColorSet)
+                style->labelColor = skin->sharedLabelColor;
+            if (!style->textColorSet)
+                style->textColor = skin->sharedStatusColor;
+        }
+    }
+    delete dialog;
+    delete sample;
+    // The palettes changed in the document while the dialog ran: the preview shows them now.
+    InvalidateRect(hwnd, nullptr, TRUE);
+}

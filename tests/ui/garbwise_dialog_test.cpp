@@ -5,6 +5,7 @@
 
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -28,89 +29,13 @@
 #include "support/gui_support.h"
 #include "support/test_support.h"
 #include "ui/garbwise_dialog.h"
+#include "ui/main_window_fixture.h"
 
 namespace fs = std::filesystem;
 using testsupport::ScratchDir;
 using testsupport::U8;
 
 namespace {
-
-// The editor in a module folder of its own: the shipped language file and bundled skins.
-class MainWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(guitest::Application());
-        gdi::SetScreenScale(2);
-        const fs::path data = testsupport::InputPath("../../data");
-        fs::copy(data / "english.lang.txt", dir / "english.lang.txt");
-        fs::copy(data / "skins", dir / "skins", fs::copy_options::recursive);
-        kernel::SetModuleFileNameOverride(dir.DevicePath() + u"garbwise");
-        SetModuleFolder(kernel::ProgramInstance());
-        factory = CResFactory::GetInstance();
-        factory->hInstance = kernel::ProgramInstance();
-        factory->LoadStrings(u"english.lang.txt", 31, true);
-        static bool registered = false;
-        if (!registered)
-            resources::Register(factory->hInstance);
-        registered = true;
-        tools::ApplyFigures(tools::DeviceFigures{});
-    }
-    void TearDown() override
-    {
-        delete CResFactory::GetInstance();
-        kernel::ClearModuleFileNameOverride();
-        kernel::Device().Reset();
-    }
-
-    // Runs the main window with body inside its modal loop; the window ends by cancel.
-    void Run(const std::function<void(CGarbwiseDialog&, HWND)>& body)
-    {
-        CGarbwiseDialog dialog(factory, resources::kMainDialog, resources::kOkCancelBar);
-        guitest::Later([&] {
-            body(dialog, dialog.GetWindow());
-            if (IsWindow(dialog.GetWindow()))
-                EndDialog(dialog.GetWindow(), IDCANCEL);
-        });
-        dialog.DoModal(nullptr);
-    }
-
-    // Opens a bundled skin as the "Open" submenu does: by its catalogue command.
-    static bool Open(CGarbwiseDialog& dialog, const std::string& relative)
-    {
-        DestroyMenu(dialog.BuildMainMenu());
-        PtrArray* catalogue = dialog.GetCatalogue();
-        const std::u16string wanted = testsupport::U16(relative);
-        for (int i = 0; i < catalogue->count; ++i) {
-            const std::u16string path = static_cast<SkinEntry*>(catalogue->items[i])->path;
-            if (path.size() >= wanted.size() && path.compare(path.size() - wanted.size(), wanted.size(), wanted) == 0) {
-                SendMessageW(dialog.GetWindow(), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(2000 + i), 0), 0);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    static void Stylus(HWND window, UINT message, int x, int y)
-    {
-        SendMessageW(window, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
-    }
-    static void Paint(HWND window)
-    {
-        InvalidateRect(window, nullptr, TRUE);
-        UpdateWindow(window);
-    }
-    static const gdi::Surface& Canvas(HWND window) { return user::WindowOf(window)->Backing(); }
-    static std::u16string Label(HWND window)
-    {
-        WCHAR text[MAX_PATH];
-        GetDlgItemTextW(window, 1007, text, MAX_PATH);
-        return text;
-    }
-
-    ScratchDir dir;
-    CResFactory* factory = nullptr;
-};
 
 TEST_F(MainWindow, StartsEmptyWithTheItemListAndTheFourParts)
 {
@@ -236,6 +161,30 @@ TEST_F(MainWindow, ASecondSkinReplacesTheFirstAndAFailedOpenKeepsIt)
         EXPECT_EQ(dialog.GetSkin(), carbon);
         EXPECT_EQ(Label(window), u"skins\\dark\\carbon.skin.ini");
         EXPECT_EQ(dialog.GetCurrentIndex(), 0);
+    });
+}
+
+TEST_F(MainWindow, AFileWithoutSkinSectionsOpensWithAWarning)
+{
+    // A skin saved as UTF-8 by a text editor: the device reads no section of it.
+    std::ofstream(dir / "skins" / "utf8.skin.ini") << "[general]\r\nName=Plain\r\n";
+    Run([&](CGarbwiseDialog& dialog, HWND) {
+        std::u16string shown;
+        guitest::Later([&] {
+            HWND box = GetForegroundWindow();
+            for (user::Window* child : user::WindowOf(box)->children)
+                if (child->className == u"STATIC")
+                    shown = child->Text();
+            SendMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+        ASSERT_TRUE(Open(dialog, "skins\\utf8.skin.ini"));
+        EXPECT_NE(shown.find(u"holds no section of a skin"), std::u16string::npos) << U8(shown);
+        EXPECT_NE(dialog.GetSkin(), nullptr);
+    });
+    // A bundled skin opens without a word.
+    Run([&](CGarbwiseDialog& dialog, HWND window) {
+        ASSERT_TRUE(Open(dialog, "skins\\aqua.skin.ini"));
+        EXPECT_EQ(GetForegroundWindow(), window);
     });
 }
 

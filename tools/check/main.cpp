@@ -162,10 +162,13 @@ void PrintFinding(const std::string& file, const tools::Finding& finding, bool j
 enum Option { kQvga = 1000, kRewrite, kForce, kFormat, kVersion };
 
 const option kOptions[] = {
-    {"qvga", no_argument, nullptr, kQvga},           {"rewrite", no_argument, nullptr, kRewrite},
+    {"qvga", no_argument, nullptr, kQvga},
+    {"rewrite", no_argument, nullptr, kRewrite},
     {"force", no_argument, nullptr, kForce},
-    {"format", required_argument, nullptr, kFormat}, {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0},
+    {"format", required_argument, nullptr, kFormat},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
 };
 
 int Run(int argc, char** argv)

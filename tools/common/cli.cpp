@@ -213,17 +213,7 @@ bool HoldsSkinSections(const std::string& hostPath)
 {
     std::string error;
     const std::optional<std::u16string> path = DevicePathOf(hostPath, &error);
-    if (!path)
-        return false;
-    try {
-        std::unique_ptr<IniNode> tree(ReadIniFile(reinterpret_cast<const WCHAR*>(path->c_str())));
-        for (const WCHAR* name :
-             {u"general", u"indicators", u"battery", u"memory", u"store", u"card", u"storage", u"brightness"})
-            if (IniNode::FindSection(tree.get(), name))
-                return true;
-    } catch (const WCHAR*) {
-    }
-    return false;
+    return path && ::HoldsSkinSections(reinterpret_cast<const WCHAR*>(path->c_str()));
 }
 
 namespace {

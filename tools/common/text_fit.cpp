@@ -6,6 +6,7 @@
 #include "platform/crt/wide.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/rect.h"
 #include "platform/gdi/surface.h"
 
 namespace tools {
@@ -24,8 +25,9 @@ constexpr int kMaxMeasuredWidth = 1024;
 TextFit MeasureTexts(const RECT& rect, bool bold, const std::vector<std::u16string>& texts)
 {
     TextFit fit;
-    const int height = rect.bottom - rect.top;
-    const int width = rect.right - rect.left;
+    // Values from files reach the 32-bit limits: their differences saturate.
+    const int height = SaturatedSub(rect.bottom, rect.top);
+    const int width = SaturatedSub(rect.right, rect.left);
     if (height <= 0 || width <= 0 || height > kMaxMeasuredHeight || texts.empty())
         return fit;
     HFONT handle = CreateItemFont(rect, bold);
@@ -111,11 +113,11 @@ std::vector<TextFinding> TextFitFindings(const char* key, const RECT& rect, bool
         const char* what = fit.topCut && fit.bottomCut ? "the text will be cut at the top and the bottom"
                            : fit.bottomCut             ? "descenders will be cut"
                                                        : "the tops of the letters will be cut";
-        findings.push_back({"text-too-short", std::string(key) + " is " + std::to_string(rect.bottom - rect.top) +
-                                                  " px tall; " + font + std::to_string(fit.lineHeight) +
-                                                  " px: " + what});
+        findings.push_back({"text-too-short", std::string(key) + " is " +
+                                                  std::to_string(SaturatedSub(rect.bottom, rect.top)) + " px tall; " +
+                                                  font + std::to_string(fit.lineHeight) + " px: " + what});
     }
-    const int width = rect.right - rect.left;
+    const int width = SaturatedSub(rect.right, rect.left);
     if (fit.neededWidth > width)
         findings.push_back({"text-too-narrow", std::string(key) + " is " + std::to_string(width) + " px wide; " + font +
                                                    std::to_string(fit.neededWidth) + " px for \"" +

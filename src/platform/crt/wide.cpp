@@ -1,7 +1,5 @@
 #include "platform/crt/wide.h"
 
-#include <QString>
-
 #include "platform/crt/fold_table.h"
 
 #include <climits>

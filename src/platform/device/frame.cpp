@@ -61,6 +61,20 @@ std::string AnswerOtherStart(const std::string& request)
     }
     if (request.rfind("screenshot ", 0) == 0)
         return WriteScreenshot(request.substr(11));
+    if (request == "geometry") {
+        // Where the screen is on the desktop and how it is magnified, in physical pixels: x, y,
+        // width, height, the zoom and the physical pixels of one device pixel. For scripts and
+        // tests that look at the desktop's pixels.
+        if (!frame)
+            return "error no window";
+        const QWidget* viewport = frame->View()->viewport();
+        const qreal ratio = viewport->devicePixelRatioF();
+        const QPoint origin = viewport->mapToGlobal(QPoint(0, 0));
+        const auto physical = [ratio](int n) { return std::to_string(qRound(n * ratio)); };
+        const int zoom = frame->View()->Zoom();
+        return "ok " + physical(origin.x()) + " " + physical(origin.y()) + " " + physical(viewport->width()) + " " +
+               physical(viewport->height()) + " " + std::to_string(zoom) + " " + physical(zoom);
+    }
     return "error not understood";
 }
 

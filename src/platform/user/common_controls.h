@@ -357,6 +357,8 @@ inline constexpr UINT TBM_SETPAGESIZE = WM_USER + 21;
 inline constexpr UINT TBM_GETPAGESIZE = WM_USER + 22;
 inline constexpr UINT TBM_SETLINESIZE = WM_USER + 23;
 inline constexpr UINT TBM_GETLINESIZE = WM_USER + 24;
+inline constexpr UINT TBM_GETTHUMBRECT = WM_USER + 25;   // lParam: RECT* in client coordinates
+inline constexpr UINT TBM_GETCHANNELRECT = WM_USER + 26; // lParam: RECT* in client coordinates
 
 // The scroll codes of WM_HSCROLL from a trackbar (low word of wParam; the high word holds the
 // position for TB_THUMBPOSITION and TB_THUMBTRACK; lParam is the trackbar).

@@ -60,6 +60,29 @@ public:
     }
 };
 
+// Swallows every event of a widget whose window is gone, but for those of its own deletion.
+class DeafFilter : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DeferredDelete:
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+        case QEvent::ParentChange:
+            return false;
+        default:
+            return true;
+        }
+    }
+};
+
+DeafFilter& Deaf()
+{
+    static DeafFilter* filter = new DeafFilter; // lives as long as the process
+    return *filter;
+}
+
 MessageQueue& Queue()
 {
     static MessageQueue* queue = new MessageQueue; // lives as long as the process
@@ -109,8 +132,12 @@ Window::~Window()
     }
     LiveWindows().erase(this);
     // Qt deletes the widgets later, after the event that led here has been handled. Until then
-    // their notifications find the window through its handle, which is no longer live.
+    // they take no event: hiding them moves the focus, and their handlers would reach this
+    // window, which is gone.
     if (widget_) {
+        widget_->installEventFilter(&Deaf());
+        for (QWidget* child : widget_->findChildren<QWidget*>())
+            child->installEventFilter(&Deaf());
         widget_->hide();
         widget_->deleteLater();
     }

@@ -329,6 +329,29 @@ TEST(GdiBlits, CopiesClipToBothSurfaces)
     EXPECT_EQ(canvas.Picture()[0], "BBWW");
 }
 
+// A solid fill clips to the surface; rows as wide as the surface are filled as one block.
+TEST(GdiBlits, FillRectClipsEveryEdgeWholeRowsOrNot)
+{
+    struct Case {
+        RECT rect;
+        Picture expected;
+    };
+    const Case cases[] = {
+        {{-2, 1, 10, 3}, {".....", "RRRRR", "RRRRR", "....."}}, {{1, -5, 3, 2}, {".RR..", ".RR..", ".....", "....."}},
+        {{0, 0, 5, 4}, {"RRRRR", "RRRRR", "RRRRR", "RRRRR"}},   {{0, 3, 5, 9}, {".....", ".....", ".....", "RRRRR"}},
+        {{0, 0, 0, 4}, {".....", ".....", ".....", "....."}},   {{3, 3, 1, 1}, {".....", ".....", ".....", "....."}},
+        {{5, 0, 9, 4}, {".....", ".....", ".....", "....."}},
+    };
+    HBRUSH red = CreateSolidBrush(kRed);
+    for (const Case& c : cases) {
+        Canvas canvas(5, 4);
+        EXPECT_EQ(FillRect(canvas.dc, &c.rect, red), 1);
+        EXPECT_EQ(canvas.Picture(), c.expected)
+            << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom;
+    }
+    DeleteObject(red);
+}
+
 // A copy within one surface reads every source pixel before it is overwritten, in every
 // direction and with every operation: the same as a copy from an untouched twin of the surface.
 TEST(GdiBlits, OverlappingCopiesWithinASurfaceActAsThroughATemporary)

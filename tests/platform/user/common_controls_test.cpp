@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QGraphicsView>
 #include <QComboBox>
-#include <QSlider>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
@@ -66,6 +66,9 @@ INT_PTR DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         h.id = LOWORD(wParam);
         h.code = HIWORD(wParam);
+        break;
+    case WM_CONTEXTMENU:
+        h.id = GetDlgCtrlID(reinterpret_cast<HWND>(wParam));
         break;
     case WM_HSCROLL:
     case WM_VSCROLL:
@@ -549,6 +552,7 @@ TEST(ComboBox, MessagesAreQuietAndTheUsersChoiceNotifies)
         Tap(view->viewport(), entry.center());
         EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
         EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 4);
+        EXPECT_EQ(GetFocus(), combo); // the box keeps the focus that the tap gave it
         auto commands = Only(s.heard, WM_COMMAND, {CBN_DROPDOWN, CBN_SELCHANGE, CBN_CLOSEUP});
         ASSERT_EQ(commands.size(), 3u);
         EXPECT_EQ(commands[0].code, CBN_DROPDOWN);
@@ -557,6 +561,14 @@ TEST(ComboBox, MessagesAreQuietAndTheUsersChoiceNotifies)
         EXPECT_EQ(changes[0].id, 1003);
         EXPECT_EQ(changes[0].seen, 4);
         EXPECT_EQ(Only(s.heard, WM_COMMAND, {CBN_CLOSEUP}).size(), 1u);
+
+        // The stylus held on the box opens the list; it is no tap-and-hold on the box.
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(10, widget->height() / 2));
+        EXPECT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+        QTest::qWait(700);
+        EXPECT_TRUE(Only(s.heard, WM_CONTEXTMENU).empty());
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(-50, -50));
+        SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
 
         // Alt+Down opens it too; Down on the closed box steps to the next entry.
         widget->setFocus();
@@ -682,6 +694,17 @@ TEST(TreeView, EverySelectionChangeNotifiesInsideIt)
         EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)), red);
         EXPECT_EQ(Only(s.heard, WM_NOTIFY, {TVN_SELCHANGEDW}).size(), 2u);
 
+        // The wheel scrolls a tree taller than its window.
+        for (int i = 0; i < 20; ++i)
+            Add(tree, TVI_ROOT, u"More", 0, 0);
+        QApplication::processEvents(); // the tree lays its rows out at the next turn
+        QWidget* view = widget->viewport();
+        QWheelEvent wheel(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        const int before = widget->verticalScrollBar()->value();
+        QApplication::sendEvent(view, &wheel);
+        EXPECT_GT(widget->verticalScrollBar()->value(), before);
+
         EXPECT_TRUE(ImageList_Destroy(images));
         EXPECT_FALSE(ImageList_Destroy(images));
     };
@@ -735,6 +758,15 @@ TEST(Trackbar, RealInputSendsTheDevicesScrollCodes)
             EXPECT_EQ(scrolls[1].code, TB_ENDTRACK);
         }
 
+        // Holding the stylus in the channel pages on, and is no tap-and-hold.
+        SendMessageW(bar, TBM_SETPOS, TRUE, 0);
+        s.heard.clear();
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(widget->width() - 3, widget->height() / 2));
+        QTest::qWait(700);
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(widget->width() - 3, widget->height() / 2));
+        EXPECT_GE(Only(s.heard, WM_HSCROLL, {TB_PAGEDOWN}).size(), 2u);
+        EXPECT_TRUE(Only(s.heard, WM_CONTEXTMENU).empty());
+
         // A click in the channel pages toward it; dragging the thumb tracks, then the release
         // reports the position and the end.
         SendMessageW(bar, TBM_SETPOS, TRUE, 0);
@@ -749,8 +781,13 @@ TEST(Trackbar, RealInputSendsTheDevicesScrollCodes)
 
         SendMessageW(bar, TBM_SETPOS, TRUE, 0);
         s.heard.clear();
-        const int thumb = widget->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, widget);
-        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(thumb / 2, middle));
+        RECT thumb{};
+        SendMessageW(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+        EXPECT_EQ(thumb.left, 0);
+        RECT channel{};
+        SendMessageW(bar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+        EXPECT_EQ(channel.left, (thumb.right - thumb.left) / 2);
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint((thumb.left + thumb.right) / 2, middle));
         QTest::mouseMove(widget, QPoint(widget->width() / 2, middle));
         QTest::mouseMove(widget, QPoint(widget->width() - 1, middle));
         QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(widget->width() - 1, middle));
@@ -816,6 +853,16 @@ TEST(UpDown, AttachesToTheFieldBeforeItAndWrapsAround)
         EXPECT_EQ(heard[4].position, 99);
         EXPECT_EQ(heard[5].code, SB_ENDSCROLL);
         EXPECT_EQ(Only(s.heard, WM_NOTIFY, {UDN_DELTAPOS}).size(), 3u);
+
+        // Holding an arrow keeps stepping, after a pause.
+        SetDlgItemInt(dialog, 1031, 10, FALSE);
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, up);
+        QTest::qWait(900);
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, up);
+        const UINT held = GetDlgItemInt(dialog, 1031, nullptr, FALSE);
+        EXPECT_GE(held, 13u);
+        EXPECT_LE(held, 20u);
+        EXPECT_TRUE(Only(s.heard, WM_CONTEXTMENU).empty()); // a held arrow is no tap-and-hold
 
         // The arrow keys in the field step it; a typed number is where the step starts.
         SetDlgItemInt(dialog, 1031, 42, FALSE);

@@ -1,16 +1,16 @@
 // A test-only program: one dialog holding one of each control, filled as the editor fills them,
-// shown on the emulated screen in a desktop window at a zoom.
-//   control_gallery [--zoom N] [--screenshot FILE.png] [--focus ID]
+// shown on the emulated screen inside the device frame at a zoom.
+//   control_gallery [--zoom N] [--qvga] [--screenshot FILE.png] [--focus ID]
 // With --screenshot the screen is written at device resolution once the dialog is up, and the
 // program ends; without it the dialog runs until it is closed (Escape, or OK).
 #include <QApplication>
-#include <QGraphicsView>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/device/launcher.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/common_controls.h"
@@ -230,32 +230,23 @@ const ControlTemplate kControls[] = {
 
 int main(int argc, char** argv)
 {
-    int zoom = 1;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--zoom") == 0)
-            zoom = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--screenshot") == 0)
+    device::Options options;
+    options.panel = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--zoom") == 0 && i + 1 < argc)
+            options.zoom = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--qvga") == 0)
+            options.qvga = true;
+        else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
             screenshot = argv[++i];
-        else if (std::strcmp(argv[i], "--focus") == 0)
+        else if (std::strcmp(argv[i], "--focus") == 0 && i + 1 < argc)
             focusId = std::atoi(argv[++i]);
     }
-    if (!user::EnsureApplication()) {
+    if (!device::Start(options) || !user::EnsureApplication()) {
         std::fprintf(stderr, "control_gallery: no display\n");
         return 1;
     }
     folderIcon = MakeFolderIcon(GetSystemMetrics(SM_CXSMICON));
-    // The emulated screen in a desktop window, magnified without smoothing.
-    QGraphicsView view(user::Screen::Get().Scene());
-    view.setFrameStyle(QFrame::NoFrame);
-    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    view.scale(zoom, zoom);
-    view.setFixedSize(user::Screen::Get().Width() * zoom, user::Screen::Get().Height() * zoom);
-    view.setWindowTitle(QStringLiteral("Control gallery"));
-    view.show();
-    view.activateWindow();
-
     const DialogTemplate gallery{0, u"Controls", u"Tahoma", 8, 160, 180, kControls, std::size(kControls)};
     const INT_PTR result = DialogBoxIndirectParamW(nullptr, &gallery, nullptr, GalleryProc, 0);
     DestroyIcon(folderIcon);

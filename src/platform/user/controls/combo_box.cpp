@@ -4,6 +4,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <functional>
 
 #include "platform/crt/wide.h"
@@ -16,32 +18,59 @@ namespace {
 class ComboWidget : public QComboBox {
 public:
     ComboWidget(QWidget* parent, std::function<void(WORD)> notify) : QComboBox(parent), notify_(std::move(notify)) {}
+    // The window goes before its widget, which Qt deletes later: from then on nothing is sent.
+    void Detach() { notify_ = nullptr; }
+    bool Attached() const { return static_cast<bool>(notify_); }
+    void Notify(WORD code)
+    {
+        if (notify_)
+            notify_(code);
+    }
 
     void showPopup() override
     {
-        notify_(CBN_DROPDOWN);
+        Notify(CBN_DROPDOWN);
         QComboBox::showPopup();
     }
     void hidePopup() override
     {
         const bool wasShown = view() && view()->isVisible();
         QComboBox::hidePopup();
+        // The list had the focus; on the screen's scene nothing hands it back to the box.
+        if (wasShown && isEnabled() && isVisible())
+            setFocus(Qt::PopupFocusReason);
         if (wasShown)
-            notify_(CBN_CLOSEUP);
+            Notify(CBN_CLOSEUP);
     }
 
 protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        // The device's field has the window colour; only the arrow keeps the button face.
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        QStyleOptionComboBox field = option;
+        field.palette.setColor(QPalette::Button, option.palette.color(QPalette::Base));
+        field.subControls = QStyle::SC_ComboBoxFrame | QStyle::SC_ComboBoxEditField;
+        painter.drawComplexControl(QStyle::CC_ComboBox, field);
+        QStyleOptionComboBox arrow = option;
+        arrow.subControls = QStyle::SC_ComboBoxArrow;
+        arrow.state &= ~QStyle::State_HasFocus;
+        painter.drawComplexControl(QStyle::CC_ComboBox, arrow);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
     void focusInEvent(QFocusEvent* event) override
     {
         QComboBox::focusInEvent(event);
         if (event->reason() != Qt::PopupFocusReason)
-            notify_(CBN_SETFOCUS);
+            Notify(CBN_SETFOCUS);
     }
     void focusOutEvent(QFocusEvent* event) override
     {
         QComboBox::focusOutEvent(event);
         if (event->reason() != Qt::PopupFocusReason)
-            notify_(CBN_KILLFOCUS);
+            Notify(CBN_KILLFOCUS);
     }
 
 private:
@@ -51,6 +80,11 @@ private:
 class ComboBox : public Control {
 public:
     using Control::Control;
+    ~ComboBox() override
+    {
+        if (auto* box = dynamic_cast<ComboWidget*>(Widget()))
+            box->Detach();
+    }
 
     std::u16string Text() const override
     {
@@ -111,6 +145,11 @@ public:
             return TRUE;
         case CB_GETDROPPEDSTATE:
             return box->view() && box->view()->isVisible() ? TRUE : FALSE;
+        case WM_CONTEXTMENU:
+            // The stylus held on the box has opened its list: that is no tap-and-hold.
+            if (box->view() && box->view()->isVisible())
+                return 0;
+            return DefaultProc(message, wParam, lParam);
         default:
             return DefaultProc(message, wParam, lParam);
         }
@@ -119,13 +158,9 @@ public:
 protected:
     QWidget* MakeWidget(QWidget* parent) override
     {
-        // The widget outlives its window by a turn of the event loop (Qt deletes it later), and
-        // losing the focus while it goes still calls here: only a live window is told.
-        const HWND handle = Handle();
-        auto* box = new ComboWidget(parent, [handle](WORD code) {
+        auto* box = new ComboWidget(parent, [this](WORD code) {
             Guarded("a combo box notification", [&] {
-                if (Window* window = WindowOf(handle))
-                    window->NotifyCommand(code);
+                NotifyCommand(code);
                 return 0;
             });
         });
@@ -136,14 +171,14 @@ protected:
         const int rowHeight = std::max(1, box->fontMetrics().height());
         box->setMaxVisibleItems(std::max(1, (geometry_.height() - closed) / rowHeight));
         geometry_.setHeight(closed);
-        QObject::connect(box, &QComboBox::currentIndexChanged, box, WhileLive(this, [this] {
-            if (quiet_)
+        QObject::connect(box, &QComboBox::currentIndexChanged, box, [this, box] {
+            if (!box->Attached() || quiet_)
                 return;
             Guarded("a combo box notification", [&] {
                 NotifyCommand(CBN_SELCHANGE);
                 return 0;
             });
-        }));
+        });
         return box;
     }
 

@@ -53,8 +53,14 @@ class ListView;
 
 class ListWidget : public QAbstractScrollArea {
 public:
-    ListWidget(ListView* owner, QWidget* parent);
-    using QAbstractScrollArea::viewportMargins;
+    ListWidget(ListView* owner, QWidget* parent) : QAbstractScrollArea(parent), owner_(owner)
+    {
+        setFocusPolicy(::Qt::StrongFocus);
+        viewport()->setAttribute(::Qt::WA_OpaquePaintEvent);
+        viewport()->setAutoFillBackground(false);
+    }
+    // The window goes before its widget, which Qt deletes later: from then on it only paints white.
+    void Detach() { owner_ = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -68,17 +74,17 @@ protected:
     void scrollContentsBy(int, int) override { viewport()->update(); }
 
 private:
-    // The control, while its window lives: Qt deletes the widget a turn of the event loop after
-    // the window, and hiding it on the way still delivers the loss of the focus.
-    ListView* Live() const;
-
     ListView* owner_;
-    HWND handle_;
 };
 
 class ListView : public Control {
 public:
     using Control::Control;
+    ~ListView() override
+    {
+        if (list_)
+            list_->Detach();
+    }
 
     bool Create() override
     {
@@ -184,7 +190,7 @@ private:
     void Sort(PFNLVCOMPARE compare, LPARAM sortParam);
     void ShiftMark(int removedOrInserted, int by);
 
-    ListWidget* list_ = nullptr;
+    QPointer<ListWidget> list_;
     std::vector<Row> rows_;
     std::vector<Column> columns_;
     DWORD listStyle_ = 0;
@@ -425,6 +431,8 @@ void ListView::Paint(QPainter& painter)
         PaintOwnerDrawn(painter);
         return;
     }
+    // A row cut by the bottom edge stays inside the viewport, also when the screen is rendered.
+    painter.setClipRect(QRect(0, 0, ViewWidth(), ViewHeight()));
     painter.fillRect(QRect(0, 0, ViewWidth(), ViewHeight()),
                      QColorOf(GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE)));
     painter.setFont(list_->font());
@@ -836,24 +844,15 @@ LRESULT ListView::Proc(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-ListWidget::ListWidget(ListView* owner, QWidget* parent)
-    : QAbstractScrollArea(parent), owner_(owner), handle_(owner->Handle())
-{
-    setFocusPolicy(::Qt::StrongFocus);
-    viewport()->setAttribute(::Qt::WA_OpaquePaintEvent);
-    viewport()->setAutoFillBackground(false);
-}
-
-ListView* ListWidget::Live() const { return WindowOf(handle_) == owner_ ? owner_ : nullptr; }
-
 void ListWidget::paintEvent(QPaintEvent*)
 {
-    ListView* owner = Live();
-    if (!owner)
-        return;
     QPainter painter(viewport());
+    if (!owner_) {
+        painter.fillRect(viewport()->rect(), ::Qt::white);
+        return;
+    }
     Guarded("a list view paint", [&] {
-        owner->Paint(painter);
+        owner_->Paint(painter);
         return 0;
     });
 }
@@ -861,37 +860,38 @@ void ListWidget::paintEvent(QPaintEvent*)
 void ListWidget::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (ListView* owner = Live())
-        owner->LayOutScrollBars();
+    if (owner_)
+        owner_->LayOutScrollBars();
 }
 
 void ListWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != ::Qt::LeftButton)
+    if (event->button() != ::Qt::LeftButton || !owner_)
         return;
     Guarded("a list view tap", [&] {
-        if (ListView* owner = Live())
-            owner->Press(event->position());
+        owner_->Press(event->position());
         return 0;
     });
 }
 
 void ListWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != ::Qt::LeftButton)
+    if (event->button() != ::Qt::LeftButton || !owner_)
         return;
     Guarded("a list view tap", [&] {
-        if (ListView* owner = Live())
-            owner->Release();
+        owner_->Release();
         return 0;
     });
 }
 
 void ListWidget::keyPressEvent(QKeyEvent* event)
 {
+    if (!owner_) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
     Guarded("a list view key", [&] {
-        if (ListView* owner = Live())
-            owner->Key(event);
+        owner_->Key(event);
         return 0;
     });
     if (!event->isAccepted())
@@ -901,21 +901,21 @@ void ListWidget::keyPressEvent(QKeyEvent* event)
 void ListWidget::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    Guarded("a list view focus", [&] {
-        if (ListView* owner = Live())
-            owner->FocusChanged(true);
-        return 0;
-    });
+    if (owner_)
+        Guarded("a list view focus", [&] {
+            owner_->FocusChanged(true);
+            return 0;
+        });
 }
 
 void ListWidget::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
-    Guarded("a list view focus", [&] {
-        if (ListView* owner = Live())
-            owner->FocusChanged(false);
-        return 0;
-    });
+    if (owner_)
+        Guarded("a list view focus", [&] {
+            owner_->FocusChanged(false);
+            return 0;
+        });
 }
 
 } // namespace

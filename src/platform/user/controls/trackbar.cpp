@@ -6,8 +6,8 @@
 // TB_TOP / TB_BOTTOM; TB_ENDTRACK follows each of these when the key or the button is let go.
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QSlider>
-#include <QStyleOptionSlider>
+#include <QPainter>
+#include <QWidget>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -25,11 +25,19 @@ constexpr int kRepeatMilliseconds = 100;
 
 class Trackbar;
 
-class TrackWidget : public QSlider {
+class TrackWidget : public QWidget {
 public:
-    TrackWidget(Trackbar* owner, Qt::Orientation orientation, QWidget* parent);
+    TrackWidget(Trackbar* owner, bool vertical, QWidget* parent);
+    // The window goes before its widget, which Qt deletes later: from then on it takes nothing.
+    void Detach() { owner_ = nullptr; }
+    // The stylus is down on the thumb or the channel.
+    bool Tracking() const { return dragging_ || paging_; }
+    // In the control's own coordinates.
+    QRect ThumbRect() const;
+    QRect ChannelRect() const;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -38,12 +46,22 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    QRect HandleRect() const;
-    int ValueAtPixel(int pixel) const;
-    int Along(QPointF at) const { return orientation() == Qt::Horizontal ? qRound(at.x()) : qRound(at.y()); }
+    int Scale() const { return std::max(1, GetSystemMetrics(SM_CXSMICON) / 16); }
+    int Length() const { return vertical_ ? height() : width(); }
+    int Across() const { return vertical_ ? width() : height(); }
+    int ThumbLength() const { return std::min(Length(), 11 * Scale()); }
+    // Where the thumb's leading edge lies for a position, and the position for an edge.
+    int EdgeOf(int position) const;
+    int ValueAtEdge(int edge) const;
+    QRect Oriented(int along, int across, int alongSize, int acrossSize) const
+    {
+        return vertical_ ? QRect(across, along, acrossSize, alongSize) : QRect(along, across, alongSize, acrossSize);
+    }
+    int Along(QPointF at) const { return vertical_ ? qRound(at.y()) : qRound(at.x()); }
     void PageTowardPointer();
 
     Trackbar* owner_;
+    bool vertical_;
     bool dragging_ = false;
     int grabOffset_ = 0;
     bool paging_ = false;
@@ -55,6 +73,11 @@ private:
 class Trackbar : public Control {
 public:
     using Control::Control;
+    ~Trackbar() override
+    {
+        if (track_)
+            track_->Detach();
+    }
 
     LRESULT Proc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -91,6 +114,20 @@ public:
             return std::exchange(lineSize_, static_cast<int>(lParam));
         case TBM_GETLINESIZE:
             return lineSize_;
+        case WM_CONTEXTMENU:
+            // Holding the stylus on the thumb or the channel drags or pages: no tap-and-hold.
+            if (track_ && track_->Tracking())
+                return 0;
+            return DefaultProc(message, wParam, lParam);
+        case TBM_GETTHUMBRECT:
+        case TBM_GETCHANNELRECT: {
+            auto* rect = reinterpret_cast<RECT*>(lParam);
+            if (!rect || !track_)
+                return 0;
+            const QRect r = message == TBM_GETTHUMBRECT ? track_->ThumbRect() : track_->ChannelRect();
+            *rect = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+            return 0;
+        }
         default:
             return DefaultProc(message, wParam, lParam);
         }
@@ -118,14 +155,15 @@ public:
     int Maximum() const { return maximum_; }
     int LineSize() const { return lineSize_; }
     int PageSize() const { return pageSize_; }
+    // Tick marks: none, both ends, or every TBM_SETTICFREQ positions with TBS_AUTOTICKS.
+    bool Ticks() const { return !(style & TBS_NOTICKS); }
+    int TickFrequency() const { return (style & TBS_AUTOTICKS) ? ticFrequency_ : std::max(1, maximum_ - minimum_); }
 
 protected:
     QWidget* MakeWidget(QWidget* parent) override
     {
-        auto* slider = new TrackWidget(this, (style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
-        slider_ = slider;
-        Show();
-        return slider;
+        track_ = new TrackWidget(this, (style & TBS_VERT) != 0, parent);
+        return track_;
     }
 
 private:
@@ -139,21 +177,11 @@ private:
     }
     void Show()
     {
-        if (!slider_)
-            return;
-        const QSignalBlocker quiet(slider_);
-        slider_->setRange(minimum_, maximum_);
-        slider_->setValue(position_);
-        if (style & TBS_NOTICKS) {
-            slider_->setTickPosition(QSlider::NoTicks);
-        } else {
-            // Without automatic ticks the device marks the two ends only.
-            slider_->setTickPosition(QSlider::TicksBelow);
-            slider_->setTickInterval((style & TBS_AUTOTICKS) ? ticFrequency_ : std::max(1, maximum_ - minimum_));
-        }
+        if (track_)
+            track_->update();
     }
 
-    QSlider* slider_ = nullptr;
+    QPointer<TrackWidget> track_;
     int minimum_ = 0;
     int maximum_ = 100;
     int position_ = 0;
@@ -162,18 +190,115 @@ private:
     int ticFrequency_ = 1;
 };
 
-TrackWidget::TrackWidget(Trackbar* owner, Qt::Orientation orientation, QWidget* parent)
-    : QSlider(orientation, parent), owner_(owner)
+TrackWidget::TrackWidget(Trackbar* owner, bool vertical, QWidget* parent)
+    : QWidget(parent), owner_(owner), vertical_(vertical)
 {
+    setFocusPolicy(Qt::StrongFocus);
     repeat_.setInterval(kFirstRepeatMilliseconds);
     QObject::connect(&repeat_, &QTimer::timeout, this, [this] {
         repeat_.setInterval(kRepeatMilliseconds);
-        PageTowardPointer();
+        if (owner_)
+            PageTowardPointer();
     });
+}
+
+int TrackWidget::EdgeOf(int position) const
+{
+    const int range = owner_->Maximum() - owner_->Minimum();
+    const int travel = Length() - ThumbLength();
+    if (range <= 0 || travel <= 0)
+        return 0;
+    return static_cast<int>(static_cast<long long>(position - owner_->Minimum()) * travel / range);
+}
+
+int TrackWidget::ValueAtEdge(int edge) const
+{
+    const int range = owner_->Maximum() - owner_->Minimum();
+    const int travel = Length() - ThumbLength();
+    if (range <= 0 || travel <= 0)
+        return owner_->Minimum();
+    const long long scaled = (static_cast<long long>(std::clamp(edge, 0, travel)) * range * 2 + travel) / (2 * travel);
+    return owner_->Minimum() + static_cast<int>(scaled);
+}
+
+QRect TrackWidget::ThumbRect() const
+{
+    const int s = Scale();
+    const int margin = 2 * s;
+    const int ticks = owner_->Ticks() ? 4 * s : 0;
+    const int across = std::max(4, Across() - 2 * margin - ticks);
+    return Oriented(EdgeOf(owner_->Position()), margin, ThumbLength(), across);
+}
+
+QRect TrackWidget::ChannelRect() const
+{
+    const int s = Scale();
+    const QRect thumb = ThumbRect();
+    const int thickness = 4 * s;
+    const int across =
+        (vertical_ ? thumb.left() + thumb.width() / 2 : thumb.top() + thumb.height() / 2) - thickness / 2;
+    return Oriented(ThumbLength() / 2, across, std::max(0, Length() - ThumbLength()), thickness);
+}
+
+void TrackWidget::paintEvent(QPaintEvent*)
+{
+    if (!owner_)
+        return;
+    QPainter p(this);
+    const QColor white(255, 255, 255), light(223, 223, 223), face(192, 192, 192), shadow(128, 128, 128), dark(0, 0, 0);
+    // Two one-pixel rings: a sunken channel, a raised thumb.
+    auto ring = [&p](QRect r, QColor topLeft, QColor bottomRight) {
+        p.fillRect(QRect(r.left(), r.top(), r.width(), 1), topLeft);
+        p.fillRect(QRect(r.left(), r.top(), 1, r.height()), topLeft);
+        p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
+        p.fillRect(QRect(r.right(), r.top(), 1, r.height()), bottomRight);
+    };
+    const QRect channel = ChannelRect();
+    if (channel.width() > 0 && channel.height() > 0) {
+        p.fillRect(channel, white);
+        ring(channel, shadow, white);
+        ring(channel.adjusted(1, 1, -1, -1), dark, light);
+    }
+    const QRect thumb = ThumbRect();
+    if (owner_->Ticks()) {
+        const int s = Scale();
+        const int from = vertical_ ? thumb.right() + 2 * s : thumb.bottom() + 2 * s;
+        const int step = owner_->TickFrequency();
+        for (long long at = owner_->Minimum(); at <= owner_->Maximum(); at += step) {
+            const int centre = EdgeOf(static_cast<int>(at)) + ThumbLength() / 2;
+            p.fillRect(Oriented(centre, from, 1, 3 * s), dark);
+        }
+    }
+    if (isEnabled()) {
+        p.fillRect(thumb, face);
+    } else {
+        // The device dithers the thumb of a disabled trackbar.
+        for (int y = thumb.top(); y <= thumb.bottom(); ++y)
+            for (int x = thumb.left(); x <= thumb.right(); ++x)
+                p.fillRect(QRect(x, y, 1, 1), (x + y) % 2 ? white : face);
+    }
+    ring(thumb, white, dark);
+    ring(thumb.adjusted(1, 1, -1, -1), light, shadow);
+    if (hasFocus()) {
+        // The dotted focus frame around the control, one pixel in two.
+        const QRect f = rect();
+        for (int x = f.left(); x <= f.right(); x += 2) {
+            p.fillRect(QRect(x, f.top(), 1, 1), dark);
+            p.fillRect(QRect(x, f.bottom(), 1, 1), dark);
+        }
+        for (int y = f.top(); y <= f.bottom(); y += 2) {
+            p.fillRect(QRect(f.left(), y, 1, 1), dark);
+            p.fillRect(QRect(f.right(), y, 1, 1), dark);
+        }
+    }
 }
 
 void TrackWidget::keyPressEvent(QKeyEvent* event)
 {
+    if (!owner_) {
+        event->ignore();
+        return;
+    }
     const int at = owner_->Position();
     WORD code = 0;
     int to = at;
@@ -214,6 +339,10 @@ void TrackWidget::keyPressEvent(QKeyEvent* event)
 
 void TrackWidget::keyReleaseEvent(QKeyEvent* event)
 {
+    if (!owner_) {
+        event->ignore();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Up:
@@ -232,46 +361,26 @@ void TrackWidget::keyReleaseEvent(QKeyEvent* event)
     }
 }
 
-QRect TrackWidget::HandleRect() const
-{
-    QStyleOptionSlider option;
-    initStyleOption(&option);
-    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
-}
-
-int TrackWidget::ValueAtPixel(int pixel) const
-{
-    QStyleOptionSlider option;
-    initStyleOption(&option);
-    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
-    const QRect handle = HandleRect();
-    const bool horizontal = orientation() == Qt::Horizontal;
-    const int length = horizontal ? handle.width() : handle.height();
-    const int first = horizontal ? groove.x() : groove.y();
-    const int last = (horizontal ? groove.right() : groove.bottom()) - length + 1;
-    return QStyle::sliderValueFromPosition(owner_->Minimum(), owner_->Maximum(), pixel - first, last - first,
-                                           option.upsideDown);
-}
-
 void TrackWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || dragging_ || paging_) {
+    if (event->button() != Qt::LeftButton || dragging_ || paging_ || !owner_) {
         event->ignore();
         return;
     }
     event->accept();
     setFocus(Qt::MouseFocusReason);
-    const QRect handle = HandleRect();
+    const QRect thumb = ThumbRect();
     const int pixel = Along(event->position());
-    if (handle.contains(event->position().toPoint())) {
+    const int edge = vertical_ ? thumb.y() : thumb.x();
+    if (thumb.contains(event->position().toPoint())) {
         dragging_ = true;
-        grabOffset_ = pixel - (orientation() == Qt::Horizontal ? handle.x() : handle.y());
-        setSliderDown(true);
+        grabOffset_ = pixel - edge;
+        update();
         return;
     }
     paging_ = true;
     pagePixel_ = pixel;
-    pageUp_ = pixel < (orientation() == Qt::Horizontal ? handle.x() : handle.y());
+    pageUp_ = pixel < edge;
     PageTowardPointer();
     repeat_.setInterval(kFirstRepeatMilliseconds);
     repeat_.start();
@@ -280,9 +389,9 @@ void TrackWidget::mousePressEvent(QMouseEvent* event)
 void TrackWidget::PageTowardPointer()
 {
     // Paging stops once the thumb has reached the pointer.
-    const QRect handle = HandleRect();
-    const int start = orientation() == Qt::Horizontal ? handle.x() : handle.y();
-    const int end = orientation() == Qt::Horizontal ? handle.right() : handle.bottom();
+    const QRect thumb = ThumbRect();
+    const int start = vertical_ ? thumb.y() : thumb.x();
+    const int end = vertical_ ? thumb.bottom() : thumb.right();
     if (pageUp_ ? pagePixel_ >= start : pagePixel_ <= end) {
         repeat_.stop();
         return;
@@ -293,24 +402,25 @@ void TrackWidget::PageTowardPointer()
 
 void TrackWidget::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!owner_)
+        return;
     if (paging_) {
         pagePixel_ = Along(event->position());
         return;
     }
     if (!dragging_)
         return;
-    const int to = ValueAtPixel(Along(event->position()) - grabOffset_);
+    const int to = ValueAtEdge(Along(event->position()) - grabOffset_);
     if (to != owner_->Position())
         owner_->Scroll(TB_THUMBTRACK, to);
 }
 
 void TrackWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || !owner_)
         return;
     if (dragging_) {
         dragging_ = false;
-        setSliderDown(false);
         owner_->Scroll(TB_THUMBPOSITION, owner_->Position());
         owner_->Notify(TB_ENDTRACK);
     } else if (paging_) {
@@ -323,7 +433,7 @@ void TrackWidget::mouseReleaseEvent(QMouseEvent* event)
 void TrackWidget::wheelEvent(QWheelEvent* event)
 {
     const int notches = event->angleDelta().y() / 120;
-    if (notches == 0) {
+    if (notches == 0 || !owner_) {
         event->ignore();
         return;
     }

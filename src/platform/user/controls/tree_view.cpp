@@ -32,8 +32,11 @@ class TreeView;
 
 class TreeWidget : public QTreeWidget {
 public:
-    TreeWidget(TreeView* owner, QWidget* parent);
+    TreeWidget(TreeView* owner, QWidget* parent) : QTreeWidget(parent), owner_(owner) {}
     UINT action = TVC_UNKNOWN; // what is changing the caret right now
+    // The window goes before its widget, which Qt deletes later: from then on nothing is sent.
+    void Detach() { owner_ = nullptr; }
+    bool Attached() const { return owner_ != nullptr; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -48,17 +51,17 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // The control, while its window lives: Qt deletes the widget a turn of the event loop after
-    // the window, and hiding it on the way still delivers the loss of the focus.
-    TreeView* Live() const;
-
     TreeView* owner_;
-    HWND handle_;
 };
 
 class TreeView : public Control {
 public:
     using Control::Control;
+    ~TreeView() override
+    {
+        if (auto* tree = tree_.data())
+            tree->Detach();
+    }
 
     LRESULT Proc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void NotifyCode(UINT code)
@@ -94,18 +97,22 @@ protected:
                          always ? QColor(192, 192, 192) : QColor(255, 255, 255));
         palette.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(0, 0, 0));
         tree->setPalette(palette);
-        QObject::connect(
-            tree, &QTreeWidget::currentItemChanged, tree,
-            WhileLive(this, [this](QTreeWidgetItem* now, QTreeWidgetItem* before) { CaretMoved(now, before); }));
-        QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, WhileLive(this, [this](QTreeWidgetItem* collapsed) {
-                             // A caret inside a collapsed branch moves up to the branch.
-                             for (QTreeWidgetItem* at = tree_->currentItem(); at; at = at->parent()) {
-                                 if (at->parent() == collapsed) {
-                                     tree_->setCurrentItem(collapsed);
-                                     break;
-                                 }
-                             }
-                         }));
+        QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
+                         [this, tree](QTreeWidgetItem* now, QTreeWidgetItem* before) {
+                             if (tree->Attached())
+                                 CaretMoved(now, before);
+                         });
+        QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [this, tree](QTreeWidgetItem* collapsed) {
+            if (!tree->Attached())
+                return;
+            // A caret inside a collapsed branch moves up to the branch.
+            for (QTreeWidgetItem* at = tree_->currentItem(); at; at = at->parent()) {
+                if (at->parent() == collapsed) {
+                    tree_->setCurrentItem(collapsed);
+                    break;
+                }
+            }
+        });
         return tree;
     }
 
@@ -132,7 +139,7 @@ private:
                 ShowImage(oldItem);
             NMTREEVIEWW change{};
             change.hdr.code = TVN_SELCHANGEDW;
-            change.action = tree_ ? static_cast<TreeWidget*>(tree_)->action : TVC_UNKNOWN;
+            change.action = tree_ ? tree_->action : TVC_UNKNOWN;
             Describe(oldItem && items_.count(oldItem) ? oldItem : nullptr, 0, change.itemOld);
             Describe(newItem, TVIS_SELECTED, change.itemNew);
             return NotifyParent(change.hdr);
@@ -176,7 +183,7 @@ private:
     BOOL GetItem(TVITEMW* item) const;
     BOOL SetItem(const TVITEMW* item);
 
-    QTreeWidget* tree_ = nullptr;
+    QPointer<TreeWidget> tree_;
     std::map<HTREEITEM, std::unique_ptr<TREEITEM>> items_;
     HIMAGELIST images_ = nullptr;
 };
@@ -361,7 +368,7 @@ LRESULT TreeView::Proc(UINT message, WPARAM wParam, LPARAM lParam)
         TREEITEM* item = handle ? ItemOf(handle) : nullptr;
         if (handle && !item)
             return FALSE;
-        auto* tree = static_cast<TreeWidget*>(tree_);
+        TreeWidget* tree = tree_;
         const UINT was = std::exchange(tree->action, TVC_UNKNOWN);
         if (item) {
             for (QTreeWidgetItem* up = item->widgetItem->parent(); up; up = up->parent())
@@ -401,12 +408,6 @@ LRESULT TreeView::Proc(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-TreeWidget::TreeWidget(TreeView* owner, QWidget* parent) : QTreeWidget(parent), owner_(owner), handle_(owner->Handle())
-{
-}
-
-TreeView* TreeWidget::Live() const { return WindowOf(handle_) == owner_ ? owner_ : nullptr; }
-
 void TreeWidget::mousePressEvent(QMouseEvent* event)
 {
     const UINT was = std::exchange(action, TVC_BYMOUSE);
@@ -417,23 +418,22 @@ void TreeWidget::mousePressEvent(QMouseEvent* event)
 void TreeWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     QTreeWidget::mouseReleaseEvent(event);
-    TreeView* owner = Live();
-    if (owner && event->button() == Qt::LeftButton)
-        owner->NotifyCode(NM_CLICK);
+    if (event->button() == Qt::LeftButton && owner_)
+        owner_->NotifyCode(NM_CLICK);
 }
 
 void TreeWidget::focusInEvent(QFocusEvent* event)
 {
     QTreeWidget::focusInEvent(event);
-    if (TreeView* owner = Live())
-        owner->NotifyCode(NM_SETFOCUS);
+    if (owner_)
+        owner_->NotifyCode(NM_SETFOCUS);
 }
 
 void TreeWidget::focusOutEvent(QFocusEvent* event)
 {
     QTreeWidget::focusOutEvent(event);
-    if (TreeView* owner = Live())
-        owner->NotifyCode(NM_KILLFOCUS);
+    if (owner_)
+        owner_->NotifyCode(NM_KILLFOCUS);
 }
 
 } // namespace

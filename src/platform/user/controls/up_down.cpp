@@ -31,6 +31,12 @@ class UpDown;
 class UpDownWidget : public QWidget {
 public:
     UpDownWidget(UpDown* owner, QWidget* parent);
+    // The window goes before its widget, which Qt deletes later: from then on it takes nothing.
+    void Detach()
+    {
+        owner_ = nullptr;
+        repeat_.stop();
+    }
     // -1 the lower (down) arrow, +1 the upper, 0 none.
     int pressed = 0;
 
@@ -72,6 +78,8 @@ public:
         // The buddy outlives us when it is destroyed last; its key filter goes with us.
         if (keys_)
             delete keys_.data();
+        if (auto* arrows = dynamic_cast<UpDownWidget*>(Widget()))
+            arrows->Detach();
     }
 
     bool Create() override
@@ -111,6 +119,13 @@ public:
         }
         case UDM_GETBUDDY:
             return reinterpret_cast<LRESULT>(buddy_);
+        case WM_CONTEXTMENU: {
+            // Holding an arrow repeats it: no tap-and-hold.
+            auto* arrows = dynamic_cast<UpDownWidget*>(Widget());
+            if (arrows && arrows->pressed)
+                return 0;
+            return DefaultProc(message, wParam, lParam);
+        }
         default:
             return DefaultProc(message, wParam, lParam);
         }
@@ -274,7 +289,7 @@ UpDownWidget::UpDownWidget(UpDown* owner, QWidget* parent) : QWidget(parent), ow
 {
     QObject::connect(&repeat_, &QTimer::timeout, this, [this] {
         repeat_.setInterval(kRepeatMilliseconds);
-        if (pressed)
+        if (pressed && owner_)
             owner_->Step(pressed, held_.elapsed() >= kFastAfterMilliseconds ? kFastStep : 1);
     });
 }
@@ -300,7 +315,7 @@ void UpDownWidget::paintEvent(QPaintEvent*)
 
 void UpDownWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || pressed)
+    if (event->button() != Qt::LeftButton || pressed || !owner_)
         return;
     pressed = Half(1).contains(event->position().toPoint()) ? 1 : -1;
     update();
@@ -318,7 +333,8 @@ void UpDownWidget::mouseReleaseEvent(QMouseEvent* event)
     pressed = 0;
     repeat_.stop();
     update();
-    owner_->Released();
+    if (owner_)
+        owner_->Released();
 }
 
 } // namespace

@@ -1,0 +1,116 @@
+// The main window in a module folder of its own, for the tests of the window and its commands.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/module_folder.h"
+#include "app/res_factory.h"
+#include "common/render.h"
+#include "core/ptr_array.h"
+#include "platform/gdi/font.h"
+#include "platform/kernel/device.h"
+#include "platform/kernel/files.h"
+#include "platform/user/menu.h"
+#include "platform/user/screen_impl.h"
+#include "resources/resources.h"
+#include "skin/catalogue.h"
+#include "support/gui_support.h"
+#include "support/test_support.h"
+#include "ui/garbwise_dialog.h"
+
+namespace fs = std::filesystem;
+using testsupport::ScratchDir;
+using testsupport::U8;
+
+// The editor in a module folder of its own: the shipped language file and bundled skins.
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(guitest::Application());
+        gdi::SetScreenScale(2);
+        const fs::path data = testsupport::InputPath("../../data");
+        fs::copy(data / "english.lang.txt", dir / "english.lang.txt");
+        fs::copy(data / "skins", dir / "skins", fs::copy_options::recursive);
+        kernel::SetModuleFileNameOverride(dir.DevicePath() + u"garbwise");
+        SetModuleFolder(kernel::ProgramInstance());
+        factory = CResFactory::GetInstance();
+        factory->hInstance = kernel::ProgramInstance();
+        factory->LoadStrings(u"english.lang.txt", 31, true);
+        static bool registered = false;
+        if (!registered)
+            resources::Register(factory->hInstance);
+        registered = true;
+        tools::ApplyFigures(tools::DeviceFigures{});
+    }
+    void TearDown() override
+    {
+        delete CResFactory::GetInstance();
+        kernel::ClearModuleFileNameOverride();
+        kernel::Device().Reset();
+    }
+
+    // Runs the main window with body inside its modal loop; the window ends by cancel.
+    void Run(const std::function<void(CGarbwiseDialog&, HWND)>& body)
+    {
+        CGarbwiseDialog dialog(factory, resources::kMainDialog, resources::kOkCancelBar);
+        guitest::Later([&] {
+            body(dialog, dialog.GetWindow());
+            if (IsWindow(dialog.GetWindow()))
+                EndDialog(dialog.GetWindow(), IDCANCEL);
+        });
+        dialog.DoModal(nullptr);
+    }
+
+    // Opens a bundled skin as the "Open" submenu does: by its catalogue command.
+    static bool Open(CGarbwiseDialog& dialog, const std::string& relative)
+    {
+        DestroyMenu(dialog.BuildMainMenu());
+        PtrArray* catalogue = dialog.GetCatalogue();
+        const std::u16string wanted = testsupport::U16(relative);
+        for (int i = 0; i < catalogue->count; ++i) {
+            const std::u16string path = static_cast<SkinEntry*>(catalogue->items[i])->path;
+            if (path.size() >= wanted.size() && path.compare(path.size() - wanted.size(), wanted.size(), wanted) == 0) {
+                SendMessageW(dialog.GetWindow(), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(2000 + i), 0), 0);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static void Stylus(HWND window, UINT message, int x, int y)
+    {
+        SendMessageW(window, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
+    }
+    static void Paint(HWND window)
+    {
+        InvalidateRect(window, nullptr, TRUE);
+        UpdateWindow(window);
+    }
+    static const gdi::Surface& Canvas(HWND window) { return user::WindowOf(window)->Backing(); }
+    static std::u16string Label(HWND window)
+    {
+        WCHAR text[MAX_PATH];
+        GetDlgItemTextW(window, 1007, text, MAX_PATH);
+        return text;
+    }
+
+    // The text of a message box on top, after which it is answered with the button.
+    static std::u16string AnswerBox(int button)
+    {
+        HWND box = GetForegroundWindow();
+        std::u16string shown;
+        for (user::Window* child : user::WindowOf(box)->children)
+            if (child->className == u"STATIC")
+                shown = child->Text();
+        SendMessageW(box, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(button), 0), 0);
+        return shown;
+    }
+
+    ScratchDir dir;
+    CResFactory* factory = nullptr;
+};
