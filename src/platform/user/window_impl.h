@@ -192,7 +192,7 @@ auto WhileLive(Self* self, F handler)
             return;
         if constexpr (std::is_invocable_v<F, decltype(args)...>)
             handler(std::forward<decltype(args)>(args)...);
-        else
+        else if constexpr (std::is_invocable_v<F>)
             handler();
     };
 }
