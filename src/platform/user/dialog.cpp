@@ -155,7 +155,7 @@ void DialogFrame::keyPressEvent(QKeyEvent* event)
         event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape;
     // Other keys reach the dialog's procedure when the dialog itself has the focus (none of its
     // controls), as on a desktop keyboard; a key a control left over is not the dialog's.
-    if (!enterOrEscape && hasFocus() && SendKeyDown(dialog_, event)) {
+    if (!enterOrEscape && ReceivesOwnKey(this) && SendKeyDown(dialog_, event)) {
         event->accept();
         return;
     }

@@ -154,6 +154,14 @@ int VirtualKeyOf(int key)
 
 } // namespace
 
+bool ReceivesOwnKey(QWidget* widget)
+{
+    // Keys go to the focus widget of the window and climb to its parents when it leaves them;
+    // with none focused, the window's widget itself receives them.
+    QWidget* focused = widget->window()->focusWidget();
+    return !focused || focused == widget;
+}
+
 bool SendKeyDown(Window* window, QKeyEvent* event)
 {
     const int key = VirtualKeyOf(event->key());
@@ -263,7 +271,7 @@ void PaintedWidget::keyPressEvent(QKeyEvent* event)
 {
     // Only a key this window receives itself: one that a focused control left over goes on to
     // the dialog's frame (Enter and Escape) and is not the window's.
-    if (hasFocus() && SendKeyDown(window_, event))
+    if (ReceivesOwnKey(this) && SendKeyDown(window_, event))
         event->accept();
     else
         event->ignore();

@@ -126,6 +126,8 @@ private:
 // false for a key that has no virtual-key code here, or Enter and Escape, which the caller
 // leaves to its parent.
 bool SendKeyDown(Window* window, QKeyEvent* event);
+// The widget received the key itself, not left over by a focused child.
+bool ReceivesOwnKey(QWidget* widget);
 
 // Tap-and-hold and the right button on any window's widget: WM_CONTEXTMENU to the window
 // (which hands it to its parent when it does not take it). Installed on every control.
