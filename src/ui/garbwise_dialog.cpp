@@ -261,6 +261,9 @@ INT_PTR CGarbwiseDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LP
     case kFileChangedMessage:
         OnFileChanged();
         return 1;
+    case kDesktopStartedMessage:
+        device::EditorChanged();
+        return 1;
     default:
         break;
     }

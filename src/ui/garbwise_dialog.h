@@ -123,6 +123,9 @@ public:
     int HistoryIndex() const { return historyIndex; }
     // The message the watch of the open file posts.
     static constexpr UINT kFileChangedMessage = WM_APP + 14;
+    // Posted once the window starts: the desktop frame shows up only after the window's
+    // set-up, and then learns the title of a skin opened at start.
+    static constexpr UINT kDesktopStartedMessage = WM_APP + 15;
 
 private:
     void RegisterDesktopHooks();

@@ -81,7 +81,7 @@ void CGarbwiseDialog::RegisterDesktopHooks()
         return bounds;
     };
     device::SetEditorHooks(std::move(hooks));
-    device::EditorChanged();
+    PostMessageW(hwnd, kDesktopStartedMessage, 0, 0);
 }
 
 void CGarbwiseDialog::ClearDesktopHooks()
