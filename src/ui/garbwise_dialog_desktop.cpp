@@ -116,6 +116,9 @@ void CGarbwiseDialog::CommitStep(int run)
 {
     if (!skin || historyIndex < 0 || historyIndex >= static_cast<int>(history.size()))
         return;
+    // A drag or a dialog over the window is one step when it ends, not a step per repaint.
+    if (dragPart != -1 || (hwnd && !IsWindowEnabled(hwnd)))
+        return;
     std::u16string text = SkinText(skin);
     if (text == history[historyIndex])
         return;

@@ -373,6 +373,33 @@ TEST_F(Desktop, AChangeOutsideWithUnsavedEditsAsksAndKeepsThemOnNo)
     });
 }
 
+TEST_F(Desktop, AChangeWhileADialogRunsWaitsForItsEnd)
+{
+    Run([&](CGarbwiseDialog& dialog, HWND window) {
+        const fs::path file = OpenOutside(window);
+        const CVantelSkin* before = dialog.GetSkin();
+        bool replacedMeanwhile = true;
+        guitest::Later([&] {
+            HWND edit = GetForegroundWindow();
+            ChangeOutside(file, [](CVantelSkin* skin) { skin->GetBatteryStyle()->labelRect = RECT{0, 0, 55, 9}; });
+            Settle();
+            // The dialog edits the document's style: it is not replaced under it.
+            replacedMeanwhile = dialog.GetSkin() != before;
+            EXPECT_FALSE(dialog.CanUndo());
+            SetDlgItemTextW(edit, 1002, u"Mine");
+            AnswerBoxes(window, IDNO);
+            Command(edit, IDOK);
+        });
+        Command(window, 111);
+        answering = nullptr;
+        Settle();
+        EXPECT_FALSE(replacedMeanwhile);
+        ASSERT_EQ(boxes.size(), 1U) << "the change is taken up once the dialog has ended";
+        EXPECT_EQ(std::u16string(dialog.GetCurrentItem()->GetStyle()->GetLabel()), u"Mine");
+        EXPECT_TRUE(dialog.IsModified());
+    });
+}
+
 TEST_F(Desktop, ARemovedOrUnreadableFileIsReportedOnceAndTheSkinStaysOpen)
 {
     Run([&](CGarbwiseDialog& dialog, HWND window) {
