@@ -353,7 +353,7 @@ int ReleaseDC(HWND handle, HDC dc)
 SHORT GetKeyState(int virtualKey)
 {
     const Qt::KeyboardModifiers modifiers =
-        user::deliveredModifiers ? *user::deliveredModifiers : QGuiApplication::keyboardModifiers();
+        user::deliveredModifiers ? *user::deliveredModifiers : QGuiApplication::queryKeyboardModifiers();
     Qt::KeyboardModifier wanted = Qt::NoModifier;
     if (virtualKey == VK_SHIFT)
         wanted = Qt::ShiftModifier;
