@@ -152,6 +152,14 @@ void DialogFrame::keyPressEvent(QKeyEvent* event)
 {
     // A dialog run over another one takes Enter as OK and Escape as cancel. The main window,
     // whose cancel ends the editor, takes neither.
+    const bool enterOrEscape =
+        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape;
+    // Other keys reach the dialog's procedure when the dialog itself has the focus (none of its
+    // controls), as on a desktop keyboard; a key a control left over is not the dialog's.
+    if (!enterOrEscape && ReceivesOwnKey(this) && SendKeyDown(dialog_, event)) {
+        event->accept();
+        return;
+    }
     if (!(dialog_->owner || dialog_->dialogKeys) || !dialog_->enabled) {
         event->ignore();
         return;

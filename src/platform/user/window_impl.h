@@ -16,6 +16,8 @@
 #include "platform/gdi/surface.h"
 #include "platform/user/window.h"
 
+class QKeyEvent;
+
 namespace user {
 
 class Window;
@@ -115,10 +117,18 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Window* window_;
 };
+
+// Sends a key the window's widget received while focused as WM_KEYDOWN (see GetKeyState);
+// false for a key that has no virtual-key code here, or Enter and Escape, which the caller
+// leaves to its parent.
+bool SendKeyDown(Window* window, QKeyEvent* event);
+// The widget received the key itself, not left over by a focused child.
+bool ReceivesOwnKey(QWidget* widget);
 
 // Tap-and-hold and the right button on any window's widget: WM_CONTEXTMENU to the window
 // (which hands it to its parent when it does not take it). Installed on every control. A
