@@ -218,6 +218,10 @@ int DialogUnitsToPixelsY(int units);
 QFont DeviceFontPoints(int points, bool bold = false);
 QFont DeviceFontPixels(int pixels, bool bold = false);
 
+// A text that wraps may break after the separators of a path, as the device breaks a word too
+// long for its line (zero-width spaces, shown as nothing).
+QString BreakablePaths(const QString& text);
+
 // Text between the layer and Qt.
 QString ToQString(std::u16string_view text);
 std::u16string FromQString(const QString& text);
