@@ -76,6 +76,7 @@ int ParseOptions(int argc, char** argv, Options* options)
             options->qvga = false;
         } else if (std::strcmp(arg, "--no-panel") == 0) {
             options->panel = false;
+            options->panelGiven = true;
         } else if (ValueOf("--zoom", argc, argv, &i, &value)) {
             if (!value)
                 return Usage("option requires an argument", arg);
@@ -112,6 +113,25 @@ int RequestScreenshot(const std::string& path)
         std::fprintf(stderr, "garbwise: no running editor to take a screenshot of\n");
         return 2;
     }
+    if (answer == "ok")
+        return 0;
+    std::fprintf(stderr, "garbwise: %s: %s\n", path.c_str(),
+                 answer.rfind("error ", 0) == 0 ? answer.c_str() + 6 : answer.c_str());
+    return 1;
+}
+
+int HandOverSkin(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+    if (error)
+        return -1;
+    // The request is one line.
+    if (absolute.string().find_first_of("\r\n") != std::string::npos)
+        return -1;
+    std::string answer;
+    if (!user::AskRunningEditor("open " + absolute.string(), &answer, 10000))
+        return -1;
     if (answer == "ok")
         return 0;
     std::fprintf(stderr, "garbwise: %s: %s\n", path.c_str(),
