@@ -520,6 +520,47 @@ TEST_F(RenderTool, SheetCellsLeaveRoomForTheSlidersKnob)
     EXPECT_EQ(item.surface.width, bounds.right);
 }
 
+// Where a picture lies in a larger one, or (-1, -1).
+std::pair<int, int> Find(const gdi::Surface& sheet, const gdi::Surface& part)
+{
+    for (int y = 0; y + part.height <= sheet.height; ++y)
+        for (int x = 0; x + part.width <= sheet.width; ++x) {
+            bool same = true;
+            for (int py = 0; py < part.height && same; ++py)
+                for (int px = 0; px < part.width && same; ++px)
+                    same = sheet.At(x + px, y + py) == part.At(px, py);
+            if (same)
+                return {x, y};
+        }
+    return {-1, -1};
+}
+
+// The memory and storage items stand in the sheet at low, middle and high use of their totals,
+// each cell the item as it draws itself with those figures, one column for two kinds.
+TEST_F(RenderTool, SheetShowsMemoryAndStorageAtLowMiddleAndHighUse)
+{
+    std::unique_ptr<CVantelSkin> skin = Load(GARBWISE_DATA_DIR "/skins/aqua.skin.ini");
+    ASSERT_TRUE(skin);
+    const tools::Picture sheet = tools::RenderSheet(skin.get(), tools::RenderRequest{});
+    ASSERT_EQ(sheet.error, "");
+    for (int kind : {ITEM_MEMORY, ITEM_STORE, ITEM_CARD, ITEM_STORAGE}) {
+        std::vector<std::pair<int, int>> places;
+        for (std::uint64_t use : {10, 50, 90}) {
+            SCOPED_TRACE(std::string(kKindNames[kind]) + " " + std::to_string(use));
+            Figures f = Defaults();
+            f.memoryFree = f.memoryTotal - f.memoryTotal * use / 100;
+            f.storeFree = f.storeTotal - f.storeTotal * use / 100;
+            f.cardFree = f.cardTotal - f.cardTotal * use / 100;
+            places.push_back(Find(sheet.surface, DrawItem(skin.get(), kind, f)));
+            EXPECT_GE(places.back().first, 0);
+        }
+        // One above the other, in one column.
+        EXPECT_EQ(places[0].first, places[2].first);
+        EXPECT_LT(places[0].second, places[1].second);
+        EXPECT_LT(places[1].second, places[2].second);
+    }
+}
+
 // Drawing leaves the caller's screen profile and device figures as they were, so a picture
 // does not depend on what was drawn before it.
 TEST_F(RenderTool, DrawingRestoresTheProfileAndTheDevice)
