@@ -84,15 +84,16 @@ struct DeviceState {
     QString caption;
 };
 
-// The states that change an item of that kind; every state for an unknown kind (-2).
-std::vector<DeviceState> StatesOf(int itemKind)
+// The states that change an item of that kind; every state for an unknown kind (-2). The
+// charging battery keeps the panel's percent.
+std::vector<DeviceState> StatesOf(int itemKind, int chargingPercent)
 {
     std::vector<DeviceState> states;
     const bool all = itemKind == -2;
     if (all || itemKind == 0) {
         for (int percent : kStateBatteryPercents)
             states.push_back({DeviceState::Battery, percent, QStringLiteral("battery %1%").arg(percent)});
-        states.push_back({DeviceState::Charging, 0, QStringLiteral("charging")});
+        states.push_back({DeviceState::Charging, 0, QStringLiteral("battery %1%, charging").arg(chargingPercent)});
     }
     if (all || itemKind == 3) {
         const char* const names[] = {"brightness off", "brightness half", "brightness maximum"};
@@ -367,13 +368,14 @@ public:
                                                                             : -2;
         const RECT bounds = kind != -1 ? hooks.currentItemBounds() : RECT{0, 0, 0, 0};
         const bool any = kind != -1 && bounds.right > 0 && bounds.bottom > 0;
-        if (!any || kind != cellsKind_) {
+        if (!any || kind != cellsKind_ || figures_.batteryPercent != cellsPercent_) {
+            cellsPercent_ = figures_.batteryPercent;
             for (StateCell* cell : cells_)
                 delete cell;
             cells_.clear();
             cellsKind_ = any ? kind : -1;
             if (any) {
-                for (const DeviceState& state : StatesOf(kind)) {
+                for (const DeviceState& state : StatesOf(kind, figures_.batteryPercent)) {
                     auto* cell = new StateCell(statesBox_, state, [this](const DeviceState& s) { Simulate(s); });
                     statesColumn_->addWidget(cell);
                     cells_.push_back(cell);
@@ -616,6 +618,7 @@ private:
     QLabel* statesHint_ = nullptr;
     std::vector<StateCell*> cells_;
     int cellsKind_ = -1;
+    int cellsPercent_ = -1; // the charging state's caption names the panel's percent
     Figures figures_;
     std::vector<std::function<void()>> refreshers_;
 };

@@ -385,6 +385,7 @@ TEST_F(Frame, TheStatesStripShowsTheItemInEveryStateAndAClickSimulatesOne)
         EXPECT_EQ(Columns(pictures[i].second), percents[i]);
         EXPECT_EQ(pictures[i].second.pixel(0, 3), qRgb(0, 0, 128));
     }
+    EXPECT_EQ(pictures[5].first, QStringLiteral("battery 80%, charging"));
     EXPECT_EQ(pictures[5].second.pixel(0, 3), qRgb(255, 0, 0)) << "the charging state";
     EXPECT_EQ(kernel::Device().BatteryPercent(), std::optional<BYTE>(42));
     EXPECT_FALSE(kernel::Device().BatteryFlag().has_value());
