@@ -23,15 +23,6 @@ namespace {
 
 const std::string kRender = GARBWISE_RENDER_PROGRAM;
 
-gdi::Surface Crop(const gdi::Surface& s, int left, int top, int width, int height)
-{
-    gdi::Surface out(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            out.At(x, y) = s.Contains(left + x, top + y) ? s.At(left + x, top + y) : 0;
-    return out;
-}
-
 class GalleryTool : public testing::Test {
 protected:
     static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
@@ -82,11 +73,12 @@ TEST_F(GalleryTool, EveryTileIsTheRenderersPictureOfThatSkin)
         const gdi::Surface alone = testsupport::LoadPng(single);
         ASSERT_EQ(tile.width, alone.width);
         ASSERT_EQ(tile.height, alone.height);
-        EXPECT_EQ(testsupport::CompareWithReference(Crop(sheet, tile.x + 6, tile.pictureTop, alone.width, alone.height),
-                                                    alone, "gallery-tile"),
-                  "");
+        EXPECT_EQ(
+            testsupport::CompareWithReference(
+                toolstest::Crop(sheet, tile.x + 6, tile.pictureTop, alone.width, alone.height), alone, "gallery-tile"),
+            "");
         // The caption line above holds the label's ink.
-        const gdi::Surface caption = Crop(sheet, tile.x, tile.y, alone.width, tile.pictureTop - tile.y);
+        const gdi::Surface caption = toolstest::Crop(sheet, tile.x, tile.y, alone.width, tile.pictureTop - tile.y);
         EXPECT_TRUE(std::any_of(caption.pixels.begin(), caption.pixels.end(),
                                 [](std::uint32_t p) { return (p & 0xFFFFFF) == 0; }));
     }

@@ -154,15 +154,6 @@ gdi::Surface Enlarge(const gdi::Surface& s, int zoom)
     return out;
 }
 
-gdi::Surface Crop(const gdi::Surface& s, int left, int top, int width, int height)
-{
-    gdi::Surface out(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            out.At(x, y) = s.Contains(left + x, top + y) ? s.At(left + x, top + y) : 0;
-    return out;
-}
-
 std::unique_ptr<CVantelSkin> Load(const fs::path& path)
 {
     const std::u16string device = testsupport::ToDevicePath(path);
@@ -267,8 +258,9 @@ TEST_F(RenderTool, StacksTheItemsInListOrderWithTheMargin)
         for (int kind : {ITEM_BATTERY, ITEM_MEMORY, ITEM_STORE, ITEM_BRIGHTNESS, ITEM_CARD, ITEM_STORAGE}) {
             const gdi::Surface alone = DrawItem(other.get(), kind, defaults);
             top += other->margin.top;
-            EXPECT_EQ(testsupport::CompareWithReference(Crop(stack, other->margin.left, top, alone.width, alone.height),
-                                                        alone, "render-stack-" + std::string(kKindNames[kind])),
+            EXPECT_EQ(testsupport::CompareWithReference(
+                          toolstest::Crop(stack, other->margin.left, top, alone.width, alone.height), alone,
+                          "render-stack-" + std::string(kKindNames[kind])),
                       "");
             top += alone.height + other->margin.bottom;
         }
@@ -396,8 +388,8 @@ TEST_F(RenderTool, SheetCellsShowTheStates)
         else
             f.battery = percent;
         const gdi::Surface alone = DrawItem(skin.get(), ITEM_BATTERY, f);
-        EXPECT_EQ(testsupport::CompareWithReference(Crop(sheet, 4, top + 20, alone.width, alone.height), alone,
-                                                    "render-sheet-battery"),
+        EXPECT_EQ(testsupport::CompareWithReference(toolstest::Crop(sheet, 4, top + 20, alone.width, alone.height),
+                                                    alone, "render-sheet-battery"),
                   "");
         top += 16 + alone.height + 8 + 1;
     }
@@ -511,10 +503,10 @@ TEST_F(RenderTool, SheetCellsLeaveRoomForTheSlidersKnob)
     std::unique_ptr<CVantelItem> battery(CreateItem(skin.get(), ItemDescriptor{}, &controller));
     const int column = std::max<int>(96, battery->GetBounds().right) + 8 + 1;
     const int cell = 16 + bounds.bottom + 8 + 1;
-    EXPECT_EQ(
-        testsupport::CompareWithReference(Crop(sheet.surface, column + 4, 2 * cell + 20, alone.width, alone.height),
-                                          alone, "render-sheet-knob"),
-        "");
+    EXPECT_EQ(testsupport::CompareWithReference(
+                  toolstest::Crop(sheet.surface, column + 4, 2 * cell + 20, alone.width, alone.height), alone,
+                  "render-sheet-knob"),
+              "");
 
     const tools::Picture item = tools::RenderItem(skin.get(), ITEM_BRIGHTNESS, request);
     EXPECT_EQ(item.surface.width, bounds.right);

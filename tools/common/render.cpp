@@ -82,48 +82,19 @@ RECT OriginBounds(CVantelItem* item)
 // what was drawn before it, and the caller finds its own state again.
 class ScopedDrawingState {
 public:
-    ScopedDrawingState()
-    {
-        // The pictures must not depend on the machine: no device profile of the environment,
-        // not even for the first look at the device here.
-        unsetenv("GARBWISE_DEVICE_PROFILE");
-        const kernel::SimulatedDevice& device = kernel::Device();
-        scale_ = gdi::ScreenScale();
-        batteryPercent_ = device.BatteryPercent();
-        batteryFlag_ = device.BatteryFlag();
-        acLine_ = device.AcLineStatus();
-        memory_ = device.Memory();
-        store_ = device.Store();
-        cards_ = device.Cards();
-        backlight_ = device.Backlight();
-        backlightValues_ = device.BacklightValues();
-    }
-    ~ScopedDrawingState()
-    {
-        gdi::SetScreenScale(scale_);
-        kernel::SimulatedDevice& device = kernel::Device();
-        device.Reset();
-        device.SetBatteryPercent(batteryPercent_);
-        device.SetBatteryFlag(batteryFlag_);
-        device.SetAcLineStatus(acLine_);
-        device.SetMemory(memory_);
-        device.SetStore(store_);
-        for (const auto& [path, card] : cards_)
-            device.SetCard(path, card);
-        device.SetBacklightMode(backlight_);
-        for (const auto& [name, value] : backlightValues_)
-            device.SetBacklightValue(name, value);
-    }
+    ScopedDrawingState() : scale_(gdi::ScreenScale()) {}
+    ~ScopedDrawingState() { gdi::SetScreenScale(scale_); }
     ScopedDrawingState(const ScopedDrawingState&) = delete;
     ScopedDrawingState& operator=(const ScopedDrawingState&) = delete;
 
 private:
+    // The pictures must not depend on the machine: no device profile of the environment,
+    // not even for the first look at the device here.
+    struct NoProfile {
+        NoProfile() { unsetenv("GARBWISE_DEVICE_PROFILE"); }
+    } noProfile_;
+    device::DeviceSnapshot device_;
     int scale_;
-    std::optional<BYTE> batteryPercent_, batteryFlag_, acLine_;
-    std::optional<kernel::SimulatedAmount> memory_, store_;
-    std::vector<std::pair<std::u16string, kernel::SimulatedCard>> cards_;
-    kernel::BacklightMode backlight_;
-    std::vector<std::pair<std::u16string, DWORD>> backlightValues_;
 };
 
 bool IsDark(COLORREF color)

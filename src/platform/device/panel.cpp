@@ -165,47 +165,6 @@ void ApplyToDevice(const Figures& f)
     }
 }
 
-// The simulated device as it was, put back after the strip has drawn its states.
-class DeviceSnapshot {
-public:
-    DeviceSnapshot()
-    {
-        const kernel::SimulatedDevice& device = kernel::Device();
-        batteryPercent_ = device.BatteryPercent();
-        batteryFlag_ = device.BatteryFlag();
-        acLine_ = device.AcLineStatus();
-        memory_ = device.Memory();
-        store_ = device.Store();
-        cards_ = device.Cards();
-        backlight_ = device.Backlight();
-        backlightValues_ = device.BacklightValues();
-    }
-    ~DeviceSnapshot()
-    {
-        kernel::SimulatedDevice& device = kernel::Device();
-        device.Reset();
-        device.SetBatteryPercent(batteryPercent_);
-        device.SetBatteryFlag(batteryFlag_);
-        device.SetAcLineStatus(acLine_);
-        device.SetMemory(memory_);
-        device.SetStore(store_);
-        for (const auto& [path, card] : cards_)
-            device.SetCard(path, card);
-        device.SetBacklightMode(backlight_);
-        for (const auto& [name, value] : backlightValues_)
-            device.SetBacklightValue(name, value);
-    }
-    DeviceSnapshot(const DeviceSnapshot&) = delete;
-    DeviceSnapshot& operator=(const DeviceSnapshot&) = delete;
-
-private:
-    std::optional<BYTE> batteryPercent_, batteryFlag_, acLine_;
-    std::optional<kernel::SimulatedAmount> memory_, store_;
-    std::vector<std::pair<std::u16string, kernel::SimulatedCard>> cards_;
-    kernel::BacklightMode backlight_;
-    std::vector<std::pair<std::u16string, DWORD>> backlightValues_;
-};
-
 // The current item drawn by the editor on the Today screen's white, with the pen and brush
 // the preview has selected, at device pixels; a null image without an item.
 QImage DrawCurrentItem(int width, int height)
