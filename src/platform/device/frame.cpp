@@ -87,6 +87,15 @@ void ShowFrame()
 
 bool IsSkinName(const QString& path) { return path.endsWith(QStringLiteral(".skin.ini")); }
 
+// The desktop's commands reach the main window only while it has no dialog over it: a dialog
+// works on the document as it found it.
+bool EditorIdle()
+{
+    user::Screen& screen = user::Screen::Get();
+    user::Window* top = screen.Top();
+    return top && screen.Stack().size() == 1 && top->enabled;
+}
+
 QString DefaultAskPath(QWidget* parent, const QString& title, const QString& start, const QString& filter, bool save)
 {
     return save ? QFileDialog::getSaveFileName(parent, title, start, filter)
@@ -156,6 +165,8 @@ std::string AnswerOtherStart(const std::string& request)
             return std::string("error ") + (info.exists() ? "not a file" : "No such file or directory");
         if (!frame || !CurrentEditorHooks().open)
             return "error the editor cannot open skins yet";
+        if (!EditorIdle())
+            return "error the running editor has a dialog open; close it first";
         QTimer::singleShot(0, frame, [path] {
             if (frame) {
                 frame->Raise();
@@ -459,11 +470,7 @@ void DeviceFrame::FillRecentMenu()
 
 bool DeviceFrame::EditorIdle(const QString& what)
 {
-    // The desktop's commands reach the main window only while it has no dialog over it: a
-    // dialog works on the document as it found it.
-    user::Screen& screen = user::Screen::Get();
-    user::Window* top = screen.Top();
-    if (top && screen.Stack().size() == 1 && top->enabled)
+    if (device::EditorIdle())
         return true;
     QMessageBox::information(this, kProgram, QStringLiteral("Close the open dialogs first: %1.").arg(what));
     return false;

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -265,7 +266,7 @@ TEST_F(Frame, ADroppedSkinFileOpensAndOtherFilesDoNot)
 TEST_F(Frame, ASecondStartHandsItsPathToTheFirst)
 {
     const fs::path skin = Skin("handed over.skin.ini");
-    int code = -2;
+    std::atomic<int> code = -2;
     std::thread second([&] { code = device::HandOverSkin(skin.string()); });
     ASSERT_TRUE(guitest::WaitFor([&] { return !editor.opened.empty(); }, 10000));
     second.join();
@@ -275,6 +276,18 @@ TEST_F(Frame, ASecondStartHandsItsPathToTheFirst)
     std::thread missing([&] { code = device::HandOverSkin((scratch / "none.skin.ini").string()); });
     guitest::WaitFor([&] { return code != 0; }, 10000);
     missing.join();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(editor.opened.size(), 1u);
+
+    // A dialog of the editor is open over the main window: the skin is refused, not opened
+    // under it.
+    StandInWindow dialog;
+    user::Screen::Get().Add(&dialog);
+    code = -2;
+    std::thread busy([&] { code = device::HandOverSkin(skin.string()); });
+    guitest::WaitFor([&] { return code != -2; }, 10000);
+    busy.join();
+    user::Screen::Get().Remove(&dialog);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(editor.opened.size(), 1u);
 
