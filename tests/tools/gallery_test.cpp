@@ -1,6 +1,9 @@
 // garbwise-render --gallery: the catalogue's skins under a folder in one contact sheet, each
 // tile the renderer's own picture of that skin alone.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -135,6 +138,39 @@ TEST_F(GalleryTool, ALargeGalleryShrinksItsPicturesToStayWithinTheLimit)
     EXPECT_LE(many.surface.height, tools::kMaxPictureSide);
     EXPECT_EQ(many.tiles[0].width, (one.tiles[0].width + 1) / 2);
     EXPECT_EQ(many.tiles[0].height, (one.tiles[0].height + 1) / 2);
+}
+
+// On a terminal, standard error shows one line that rewrites itself as the skins are read and
+// drawn, and ends full.
+TEST_F(GalleryTool, ATerminalShowsAProgressBar)
+{
+    const fs::path folder = Folder();
+    const std::string out = (scratch / "gallery.png").string();
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(kRender.c_str(), kRender.c_str(), "--gallery", folder.c_str(), out.c_str(), nullptr);
+        _exit(127);
+    }
+    std::string shown;
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_NE(shown.find("\r[#"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("reading 1/3"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[" + std::string(40, '#') + "] drawing 3/3"), std::string::npos) << shown;
+    EXPECT_TRUE(fs::exists(out));
 }
 
 TEST_F(GalleryTool, CommandLineErrors)
