@@ -761,6 +761,12 @@ bool Start(const Options& options)
         if (frame)
             frame->Raise();
     };
+    host.toDesktop = [](QPoint at) {
+        if (!frame)
+            return at;
+        ScreenView* view = frame->View();
+        return view->viewport()->mapToGlobal(view->mapFromScene(QPointF(at)));
+    };
     host.firstWindowShown = ShowFrame;
     user::SetScreenHost(host);
     // The preview follows the simulated device as the device's preview follows its figures;

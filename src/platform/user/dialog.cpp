@@ -2,6 +2,7 @@
 // default keys and the frame of a dialog that is not full screen.
 #include "platform/user/dialog.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPainter>
@@ -69,7 +70,7 @@ public:
         auto* client = new PaintedWidget(this, frame_);
         SetWidget(frame_, client);
         frame_->SetChrome((style & WS_CAPTION) == WS_CAPTION, true);
-        WatchContextGestures(this, client);
+        WatchContextGestures(this, client, false);
         return true;
     }
 
@@ -287,9 +288,12 @@ INT_PTR RunModal(Window* made, LPARAM param)
         if (!dialog->ended) {
             Screen::Get().Add(dialog);
             dialog->Invalidate(true);
+            // WM_INITDIALOG answering FALSE keeps the focus where its handler put it.
+            QWidget* focused = QApplication::focusWidget();
+            const bool focusInside = focused && dialog->Widget()->isAncestorOf(focused);
             if (focusDefault && (first = FirstTabStop(dialog)))
                 SetFocus(first->Handle());
-            else
+            else if (!focusInside)
                 dialog->Widget()->setFocus();
             QEventLoop loop;
             dialog->loop = &loop;

@@ -53,7 +53,8 @@ LPARAM ScreenPointParam(Window* window, QPointF local)
 // Tap-and-hold: a press held still for half a second. The right button asks at once.
 class ContextGestures : public QObject {
 public:
-    ContextGestures(Window* window, QWidget* widget) : QObject(widget), window_(window->Handle()), widget_(widget)
+    ContextGestures(Window* window, QWidget* widget, bool hold)
+        : QObject(widget), window_(window->Handle()), widget_(widget), holdAsks_(hold)
     {
         hold_.setSingleShot(true);
         hold_.setInterval(kHoldMilliseconds);
@@ -76,7 +77,7 @@ protected:
                 Ask(mouse->position());
                 return true;
             }
-            if (mouse->button() == Qt::LeftButton) {
+            if (mouse->button() == Qt::LeftButton && holdAsks_) {
                 pressedAt_ = mouse->position();
                 hold_.start();
             }
@@ -113,13 +114,14 @@ private:
 
     HWND window_;
     QWidget* widget_;
+    bool holdAsks_; // a held press asks too; else only the right button
     QTimer hold_;
     QPointF pressedAt_;
 };
 
 } // namespace
 
-void WatchContextGestures(Window* window, QWidget* widget) { new ContextGestures(window, widget); }
+void WatchContextGestures(Window* window, QWidget* widget, bool hold) { new ContextGestures(window, widget, hold); }
 
 void Window::ResizeBacking(int width, int height)
 {

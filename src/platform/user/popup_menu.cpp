@@ -58,7 +58,10 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAM
     QMenu popup(host);
     popup.setFont(user::DeviceFontPoints(8));
     user::Fill(&popup, menu);
-    QAction* chosen = popup.exec(QPoint(x, y));
+    // Qt places a popup of an embedded widget by desktop coordinates, through the view.
+    const user::ScreenHost& screenHost = user::CurrentScreenHost();
+    const QPoint at = screenHost.toDesktop ? screenHost.toDesktop(QPoint(x, y)) : QPoint(x, y);
+    QAction* chosen = popup.exec(at);
     if (!chosen || !chosen->data().isValid())
         return 0;
     const auto id = static_cast<UINT>(chosen->data().toULongLong());

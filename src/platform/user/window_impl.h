@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -120,8 +121,10 @@ private:
 };
 
 // Tap-and-hold and the right button on any window's widget: WM_CONTEXTMENU to the window
-// (which hands it to its parent when it does not take it). Installed on every control.
-void WatchContextGestures(Window* window, QWidget* widget);
+// (which hands it to its parent when it does not take it). Installed on every control. A
+// dialog's own surface takes the right button only: on the device the gesture is the controls'
+// (a press held still on the canvas is a drag that has not moved yet).
+void WatchContextGestures(Window* window, QWidget* widget, bool hold = true);
 
 // The controls' framework: one factory per class name, in the table of controls.cpp. A control
 // keeps its creation parameters and makes its widget inside the parent's client widget.
@@ -213,6 +216,8 @@ std::u16string FromQString(const QString& text);
 // emulated screen points to desktop ones (popup menus) and raises the desktop window.
 struct ScreenHost {
     std::function<void()> raise;
+    // A point of the emulated screen on the desktop, where Qt places popups of embedded widgets.
+    std::function<QPoint(QPoint)> toDesktop;
     std::function<void()> firstWindowShown;
 };
 void SetScreenHost(ScreenHost host);
