@@ -375,6 +375,15 @@ public:
         profile_->setCurrentIndex(qvga ? 1 : 0);
     }
 
+    // The pictures follow the panel's width; they are not drawn again for it.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        const int room = std::max(120, statesBox_->contentsRect().width() - 24);
+        for (StateCell* cell : cells_)
+            cell->SetPicture(cell->Picture(), room);
+    }
+
     void showEvent(QShowEvent* event) override
     {
         if (auto* frame = dynamic_cast<DeviceFrame*>(window()))
