@@ -80,6 +80,17 @@ void CGarbwiseDialog::RegisterDesktopHooks()
         OffsetRect(&bounds, -origin.x, -origin.y);
         return bounds;
     };
+    hooks.selectedPart = [this](RECT* part) {
+        const int p = currentItem && partList ? CurrentPart() : -1;
+        if (p < 0 || p > 3 || !part)
+            return false;
+        *part = PartRect(p);
+        const POINT origin = currentItem->GetOrigin();
+        OffsetRect(part, -origin.x, -origin.y);
+        return true;
+    };
+    hooks.currentItemKind = [this] { return currentItem ? currentItem->GetKind() : -1; };
+    hooks.document = [this] { return skin; };
     device::SetEditorHooks(std::move(hooks));
     PostMessageW(hwnd, kDesktopStartedMessage, 0, 0);
 }

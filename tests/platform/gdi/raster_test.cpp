@@ -281,6 +281,22 @@ TEST(GdiBlits, MaskBltKeepsTheDestinationWhereTheMaskIsOne)
     DeleteObject(mask);
 }
 
+// A glass cap dragged past the screen's right edge: the block starts beyond the destination
+// and nothing is copied (the run's length once wrapped round and wrote far past the surface).
+TEST(GdiBlits, MaskBltOfABlockBeyondTheEdgeCopiesNothing)
+{
+    Source source(Row({kRed, kRed, kBlue, kBlue}));
+    const std::uint8_t bits[] = {0x00, 0x00};
+    HBITMAP mask = CreateBitmap(4, 1, 1, 1, bits);
+    Canvas canvas(6, 1);
+    for (int x : {7, 6, -4, -9}) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(MaskBlt(canvas.dc, x, 0, 4, 1, source.dc, 0, 0, mask, 0, 0, MAKEROP4(0x00AA0029, SRCCOPY)));
+        EXPECT_EQ(canvas.Picture()[0], "......");
+    }
+    DeleteObject(mask);
+}
+
 TEST(GdiBlits, TransparentImageLeavesTheKeyColourOut)
 {
     const COLORREF key = RGB(1, 255, 1);
