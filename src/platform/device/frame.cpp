@@ -76,6 +76,8 @@ std::string AnswerOtherStart(const std::string& request)
         return "ok " + physical(origin.x()) + " " + physical(origin.y()) + " " + physical(viewport->width()) + " " +
                physical(viewport->height()) + " " + std::to_string(zoom) + " " + physical(zoom);
     }
+    if (request == "windows")
+        return "ok " + DescribeScreen();
     return "error not understood";
 }
 
