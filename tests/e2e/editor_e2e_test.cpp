@@ -233,4 +233,257 @@ TEST_F(Editing, DragResizeAndHideThenSaveAndReload)
     EXPECT_EQ(e2e::Difference(reloaded, edited), "") << "the reopened skin does not look as it was edited";
 }
 
+// "Bold" and "Edit label" on the label, "Customize color" on the value text, "Tune zones" on the
+// bar and "Geometry" typed for the label and the icon, each through its menu and dialog.
+TEST_F(Editing, PartCommandsThroughTheirDialogs)
+{
+    StartEditor();
+    ASSERT_TRUE(OpenSkin("aqua"));
+    const auto skin = Bundled("aqua");
+    ASSERT_NE(skin, nullptr);
+    const ItemStyle& battery = *skin->GetBatteryStyle();
+
+    ASSERT_TRUE(ChooseFromPartMenu(3, "Bold"));
+    WaitForMainWindow();
+
+    ASSERT_TRUE(ChooseFromPartMenu(3, "Edit label"));
+    e2e::Look edit = WaitForTop("Edit");
+    EXPECT_EQ(edit.Control(1002)->value("text").toString(), QString::fromStdU16String(battery.GetLabel()))
+        << "the field does not start from the label";
+    TypeInto(1002, "Juice");
+    Keep(Screenshot(), "edit-label");
+    Ok();
+    WaitForMainWindow();
+
+    ASSERT_TRUE(ChooseFromPartMenu(2, "Customize color"));
+    const e2e::Look colors =
+        WaitFor([](const e2e::Look& l) { return l.Top() == "Colors" && l.Control(1073); }, "the colour selector");
+    EXPECT_EQ(colors.Control(1073)->value("position").toInt(), GetRValue(battery.textColor))
+        << "the selector does not start from the value text's colour";
+    TapRect(colors.ControlRect(1073));
+    Key("End");
+    WaitFor([](const e2e::Look& l) { return l.Control(1073) && l.Control(1073)->value("position").toInt() == 255; },
+            "red at 255");
+    Keep(Screenshot(), "customize-color");
+    Ok();
+    WaitForMainWindow();
+
+    ASSERT_TRUE(ChooseFromPartMenu(1, "Tune zones"));
+    const e2e::Look zones =
+        WaitFor([](const e2e::Look& l) { return l.Control(1031) && l.Control(1086); }, "Tune zones");
+    EXPECT_EQ(zones.Control(1031)->value("text").toString(), QString::number(battery.GetRedLimit()));
+    TypeInto(1031, "15");
+    TypeInto(1037, "35");
+    PressButton(1086);
+    Keep(Screenshot(), "tune-zones");
+    Ok();
+    WaitForMainWindow();
+
+    ASSERT_TRUE(ChooseFromPartMenu(3, "Geometry"));
+    WaitForTop("Geometry");
+    TypeInto(1014, "-3");
+    TypeInto(1016, "7");
+    TypeInto(1039, "60");
+    TypeInto(1045, "12");
+    Keep(Screenshot(), "geometry-label");
+    PressButton(1);
+    WaitForMainWindow();
+
+    // On the icon the size is the picture's: its fields take no input.
+    ASSERT_TRUE(ChooseFromPartMenu(0, "Geometry"));
+    const e2e::Look icon = WaitForTop("Geometry");
+    EXPECT_FALSE(icon.Control(1039)->value("enabled").toBool());
+    EXPECT_FALSE(icon.Control(1045)->value("enabled").toBool());
+    TypeInto(1014, "5");
+    TypeInto(1016, "-2");
+    PressButton(1);
+    WaitForMainWindow();
+    Keep(Screenshot(), "edited");
+
+    Save();
+    const std::string expected = Expected("aqua", [](CVantelSkin& s) {
+        ItemStyle* b = s.GetBatteryStyle();
+        b->labelBold = !b->labelBold;
+        b->SetLabel(u"Juice");
+        b->textColor = RGB(255, GetGValue(b->textColor), GetBValue(b->textColor));
+        b->textColorSet = true;
+        b->SetRedLimit(15);
+        b->SetYellowLimit(35);
+        b->SetAllZones(!b->GetAllZones());
+        b->labelRect = RECT{-3, 7, 57, 19};
+        b->SetIconPos(5, -2);
+    });
+    EXPECT_EQ(Bytes(SkinFile("aqua")), expected) << "the saved skin is not the bundled one with the edits";
+}
+
+// "Change icon" lists the skin's folder; the file tapped and confirmed is the item's icon, shown
+// at once and saved by its name.
+TEST_F(Editing, ChangeIconThroughTheExplorer)
+{
+    StartEditor();
+    ASSERT_TRUE(OpenSkin("aqua"));
+    const QImage before = Screenshot();
+    ASSERT_TRUE(ChooseFromPartMenu(0, "Change icon"));
+    const e2e::Look explorer = WaitFor(
+        [](const e2e::Look& l) {
+            const auto list = l.Control(1000);
+            return list && !list->value("rows").toArray().isEmpty();
+        },
+        "the explorer's list");
+    QRect card;
+    for (const QJsonValue& row : explorer.Control(1000)->value("rows").toArray())
+        if (row.toObject().value("text").toString().startsWith("aqua-card"))
+            card = e2e::RectOf(row.toObject());
+    Keep(Screenshot(), "explorer");
+    ASSERT_FALSE(card.isEmpty()) << "aqua-card.png is not listed in the skin's folder";
+    TapRect(card);
+    WaitFor(
+        [](const e2e::Look& l) {
+            for (const QJsonValue& row : l.Control(1000) ? l.Control(1000)->value("rows").toArray() : QJsonArray())
+                if (row.toObject().value("text").toString().startsWith("aqua-card"))
+                    return row.toObject().value("selected").toBool();
+            return false;
+        },
+        "aqua-card selected");
+    Ok();
+    WaitForMainWindow();
+    const QImage after = Screenshot();
+    Keep(after, "new-icon");
+    // The icon at the item's origin changed, nothing right of it.
+    const QPoint o = Origin();
+    const auto skin = Bundled("aqua");
+    int ix = 0, iy = 0;
+    skin->GetBatteryStyle()->GetIconPos(&ix, &iy);
+    const QRect iconArea(o.x() + ix, o.y() + iy, 32, 32);
+    EXPECT_NE(e2e::Difference(after.copy(iconArea), before.copy(iconArea)), "") << "the icon did not change";
+
+    Save();
+    const std::string expected =
+        Expected("aqua", [](CVantelSkin& s) { s.GetBatteryStyle()->SetIconFile(u"aqua-card.png"); });
+    EXPECT_EQ(Bytes(SkinFile("aqua")), expected);
+}
+
+// The battery's geometry applied to the other indicators (not the brightness slider), and the
+// shared label colour changed in "Edit colors": every item without a colour of its own takes it.
+TEST_F(Editing, ApplyToIndicatorsAndEditColors)
+{
+    StartEditor();
+    ASSERT_TRUE(OpenSkin("aqua"));
+    const auto skin = Bundled("aqua");
+    const ItemStyle& battery = *skin->GetBatteryStyle();
+    std::vector<RECT> above{battery.textRect};
+    if (battery.GetLabelVisible())
+        above.push_back(battery.labelRect);
+    const QPoint grip = Inside(battery.indicatorRect, above);
+    Drag(grip, grip + QPoint(-3, 9));
+    WaitFor([](const e2e::Look& l) { return l.Control(1006)->value("mark").toInt() == 1; }, "the bar picked");
+    ASSERT_TRUE(ChooseFromMainMenu({"Apply to indicators"}));
+    WaitForMainWindow();
+
+    ASSERT_TRUE(ChooseFromMainMenu({"Edit colors"}));
+    const e2e::Look colors =
+        WaitFor([](const e2e::Look& l) { return l.Control(1018) && l.Control(1075); }, "Edit colors");
+    EXPECT_EQ(colors.Control(1075)->value("position").toInt(), GetBValue(skin->sharedLabelColor))
+        << "the sliders do not start on the shared label colour";
+    TapRect(colors.ControlRect(1075));
+    Key("End");
+    WaitFor([](const e2e::Look& l) { return l.Control(1075) && l.Control(1075)->value("position").toInt() == 255; },
+            "blue at 255");
+    Keep(Screenshot(), "edit-colors");
+    Ok();
+    WaitForMainWindow();
+
+    Save();
+    const std::string expected = Expected("aqua", [](CVantelSkin& s) {
+        ItemStyle* b = s.GetBatteryStyle();
+        RECT& r = b->indicatorRect;
+        r = RECT{r.left - 3, r.top + 9, r.right - 3, r.bottom + 9};
+        int ix = 0, iy = 0;
+        b->GetIconPos(&ix, &iy);
+        for (ItemStyle* t : {s.GetMemoryStyle(), s.GetStoreStyle(), s.GetCardStyle(), s.GetStorageStyle()}) {
+            t->SetIconPos(ix, iy);
+            t->indicatorRect = b->indicatorRect;
+            t->textRect = b->textRect;
+            t->labelRect = b->labelRect;
+        }
+        s.sharedLabelColor = RGB(GetRValue(s.sharedLabelColor), GetGValue(s.sharedLabelColor), 255);
+        for (ItemStyle* t : {s.GetBatteryStyle(), s.GetMemoryStyle(), s.GetStoreStyle(), s.GetStorageStyle(),
+                             s.GetCardStyle(), s.GetBrightnessStyle()}) {
+            if (!t->labelColorSet)
+                t->labelColor = s.sharedLabelColor;
+            if (!t->textColorSet)
+                t->textColor = s.sharedStatusColor;
+        }
+    });
+    EXPECT_EQ(Bytes(SkinFile("aqua")), expected);
+}
+
+// "Save as..." proposes "newskin", writes the typed name beside the open skin after showing its
+// path, and leaves the open file as it was; the new skin is under "Open" at once.
+TEST_F(Editing, SaveAsWritesANewSkinBesideTheOpenOne)
+{
+    StartEditor();
+    ASSERT_TRUE(OpenSkin("aqua"));
+    ASSERT_TRUE(ChooseFromPartMenu(3, "Bold"));
+    WaitForMainWindow();
+    ASSERT_TRUE(ChooseFromMainMenu({"Save as..."}));
+    const e2e::Look edit = WaitForTop("Edit");
+    EXPECT_EQ(edit.Control(1002)->value("text").toString(), "newskin");
+    TypeInto(1002, "mine");
+    Ok();
+    const e2e::Look box = WaitForTop("Save skin");
+    EXPECT_TRUE(HasText(box, QString::fromStdU16String(testsupport::ToDevicePath(SkinFile("mine")))))
+        << "the box does not show the new path";
+    Keep(Screenshot(), "save-skin-box");
+    PressButton(1);
+    WaitForMainWindow();
+
+    const std::string expected =
+        Expected("aqua", [](CVantelSkin& s) { s.GetBatteryStyle()->labelBold = !s.GetBatteryStyle()->labelBold; });
+    EXPECT_EQ(Bytes(SkinFile("mine")), expected);
+    EXPECT_EQ(Bytes(SkinFile("aqua")), Pristine("aqua")) << "\"Save as...\" changed the open skin's file";
+    EXPECT_TRUE(Screen().Control(1007)->value("text").toString().endsWith("aqua.skin.ini"));
+
+    TapRect(Screen().ControlRect(1001));
+    ASSERT_TRUE(ChooseMenuEntry("Open"));
+    const e2e::Look skins = WaitFor([](const e2e::Look& l) { return l.MenuEntry("mine").has_value(); }, "mine listed");
+    EXPECT_TRUE(skins.MenuEntry("mine").has_value());
+    Key("Escape");
+    Key("Escape");
+}
+
+// OK asks "Save skin?" and ends the editor after Yes (the file saved) and after No (the file as
+// it was); cancel ends it at once without asking and without saving.
+TEST_F(Editing, OkAsksAndClosesCancelClosesWithoutAsking)
+{
+    for (const int answer : {kYes, kNo, 0}) {
+        SCOPED_TRACE(answer == kYes ? "OK, Yes" : answer == kNo ? "OK, No" : "cancel");
+        fs::copy_file(Scratch() / "pristine" / "aqua.skin.ini", SkinFile("aqua"), fs::copy_options::overwrite_existing);
+        e2e::Process& editor = StartEditor();
+        ASSERT_TRUE(OpenSkin("aqua"));
+        ASSERT_TRUE(ChooseFromPartMenu(2, "Bold"));
+        WaitForMainWindow();
+        if (answer != 0) {
+            Ok();
+            WaitForTop("Save skin?");
+            Keep(Screenshot(), answer == kYes ? "prompt-yes" : "prompt-no");
+            PressButton(answer);
+        } else {
+            SoftKey(2);
+            // Until it ends, the editor shows nothing over its main window.
+            while (!WaitForExit(editor, 0)) {
+                const e2e::Look look = Screen(500);
+                if (look.Valid()) {
+                    EXPECT_NE(look.Top(), "Save skin?") << "cancel asked";
+                }
+            }
+        }
+        ASSERT_TRUE(WaitForExit(editor, 10000)) << "the editor did not end";
+        EXPECT_EQ(editor.exitCode, 0);
+        const std::string saved =
+            Expected("aqua", [](CVantelSkin& s) { s.GetBatteryStyle()->textBold = !s.GetBatteryStyle()->textBold; });
+        EXPECT_EQ(Bytes(SkinFile("aqua")), answer == kYes ? saved : Pristine("aqua"));
+    }
+}
+
 } // namespace
