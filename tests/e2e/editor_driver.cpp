@@ -147,6 +147,7 @@ Look EditorDesktop::WaitFor(const std::function<bool(const Look&)>& done, const 
     } while (Clock::now() < deadline);
     ADD_FAILURE() << "the screen never showed " << what << " (" << timeoutMs << " ms); it showed: "
                   << QJsonDocument(look.Json()).toJson(QJsonDocument::Compact).left(3000).toStdString();
+    Keep(Screenshot(), "wait-failed-" + std::to_string(++waitsFailed_));
     return look;
 }
 

@@ -106,6 +106,7 @@ protected:
 
 private:
     std::vector<std::string> MoveTo(QPoint device) const;
+    int waitsFailed_ = 0;
 };
 
 } // namespace e2e

@@ -418,6 +418,64 @@ TEST_F(Editing, ApplyToIndicatorsAndEditColors)
     EXPECT_EQ(Bytes(SkinFile("aqua")), expected);
 }
 
+// "Apply to brightness" with the battery current changes the brightness item alone; "Apply to
+// indicators" with the brightness item current (picked from the item list) copies its geometry to
+// the five others.
+TEST_F(Editing, ApplyToBrightnessAndFromTheBrightnessItem)
+{
+    StartEditor();
+    ASSERT_TRUE(OpenSkin("classic"));
+    ASSERT_TRUE(ChooseFromMainMenu({"Apply to brightness"}));
+    WaitForMainWindow();
+    ASSERT_TRUE(ChooseFromMainMenu({"Save"}));
+    WaitForTop("Save skin?");
+    PressButton(kYes);
+    WaitForMainWindow();
+    const auto copy = [](ItemStyle* from, ItemStyle* to) {
+        int x = 0, y = 0;
+        from->GetIconPos(&x, &y);
+        to->SetIconPos(x, y);
+        to->indicatorRect = from->indicatorRect;
+        to->textRect = from->textRect;
+        to->labelRect = from->labelRect;
+    };
+    EXPECT_EQ(Bytes(SkinFile("classic")),
+              Expected("classic", [&](CVantelSkin& s) { copy(s.GetBatteryStyle(), s.GetBrightnessStyle()); }))
+        << "\"Apply to brightness\" from the battery";
+
+    // The item list by the keyboard: from the part list back to the list, three down.
+    SelectPartRow(0);
+    Key("shift+Tab");
+    for (int i = 0; i < 3; ++i)
+        Key("Down");
+    WaitFor([](const e2e::Look& l) { return l.Control(1003)->value("text").toString() == "Brightness"; }, "Brightness");
+    const e2e::Look brightness = WaitForMainWindow();
+    EXPECT_EQ(brightness.Control(1003)->value("selected").toInt(), 3);
+    Keep(Screenshot(), "brightness-item");
+    ASSERT_TRUE(ChooseFromPartMenu(1, "Geometry"));
+    WaitForTop("Geometry");
+    TypeInto(1014, "11");
+    PressButton(1);
+    WaitForMainWindow();
+    ASSERT_TRUE(ChooseFromMainMenu({"Apply to indicators"}));
+    WaitForMainWindow();
+    ASSERT_TRUE(ChooseFromMainMenu({"Save"}));
+    WaitForTop("Save skin?");
+    PressButton(kYes);
+    WaitForMainWindow();
+    EXPECT_EQ(Bytes(SkinFile("classic")),
+              Expected("classic",
+                       [&](CVantelSkin& s) {
+                           copy(s.GetBatteryStyle(), s.GetBrightnessStyle());
+                           RECT& r = s.GetBrightnessStyle()->indicatorRect;
+                           r = RECT{11, r.top, 11 + r.right - r.left, r.bottom};
+                           for (ItemStyle* t : {s.GetBatteryStyle(), s.GetMemoryStyle(), s.GetStoreStyle(),
+                                                s.GetCardStyle(), s.GetStorageStyle()})
+                               copy(s.GetBrightnessStyle(), t);
+                       }))
+        << "\"Apply to indicators\" from the brightness item";
+}
+
 // "Save as..." proposes "newskin", writes the typed name beside the open skin after showing its
 // path, and leaves the open file as it was; the new skin is under "Open" at once.
 TEST_F(Editing, SaveAsWritesANewSkinBesideTheOpenOne)

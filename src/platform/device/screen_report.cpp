@@ -2,7 +2,9 @@
 // the top-level windows from the top down with their controls, the Done button and the soft
 // keys, and the open popup menus with their entries. Every rectangle is in device pixels of the
 // screen, [x, y, width, height], so a driver finds what a user would tap without reading pixels.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QGraphicsProxyWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,6 +55,32 @@ QJsonArray Rows(HWND list)
     return rows;
 }
 
+// Where a widget of a popup (a menu, a combo box's list) is on the screen: popups over the
+// screen live in the scene.
+QPoint ScreenOrigin(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (QGraphicsProxyWidget* proxy = w->graphicsProxyWidget())
+            return proxy->scenePos().toPoint() + widget->mapTo(w, QPoint(0, 0));
+    }
+    return widget->mapToGlobal(QPoint(0, 0));
+}
+
+// The entries of a combo box's dropped list with their places, empty while it is closed.
+QJsonArray DroppedList(QComboBox* combo)
+{
+    QJsonArray entries;
+    QAbstractItemView* view = combo->view();
+    if (!view || !view->isVisible())
+        return entries;
+    const QPoint origin = ScreenOrigin(view->viewport());
+    for (int i = 0; i < combo->count(); ++i) {
+        const QRect r = view->visualRect(combo->model()->index(i, combo->modelColumn()));
+        entries.append(QJsonObject{{"text", combo->itemText(i)}, {"rect", Box(r.translated(origin))}});
+    }
+    return entries;
+}
+
 // Class names compare without regard to letter case, as the window manager's do.
 bool IsClass(const user::Window* window, const char* name)
 {
@@ -76,22 +104,14 @@ void AddControls(const user::Window* window, QJsonArray* out)
             control["mark"] = static_cast<int>(SendMessageW(handle, LVM_GETSELECTIONMARK, 0, 0));
         } else if (IsClass(child, "ComboBox")) {
             control["selected"] = static_cast<int>(SendMessageW(handle, CB_GETCURSEL, 0, 0));
+            if (auto* combo = qobject_cast<QComboBox*>(child->Widget()))
+                control["list"] = DroppedList(combo);
         } else if (IsClass(child, "msctls_trackbar32")) {
             control["position"] = static_cast<int>(SendMessageW(handle, TBM_GETPOS, 0, 0));
         }
         out->append(control);
         AddControls(child, out);
     }
-}
-
-// An open popup menu's place on the screen: menus over the screen live in the scene.
-QPoint MenuOrigin(QMenu* menu)
-{
-    for (QWidget* w = menu; w; w = w->parentWidget()) {
-        if (QGraphicsProxyWidget* proxy = w->graphicsProxyWidget())
-            return proxy->scenePos().toPoint() + menu->mapTo(w, QPoint(0, 0));
-    }
-    return menu->pos();
 }
 
 QJsonArray Menus()
@@ -102,7 +122,7 @@ QJsonArray Menus()
         auto* menu = qobject_cast<QMenu*>(widget);
         if (!menu || !menu->isVisible())
             continue;
-        const QPoint origin = MenuOrigin(menu);
+        const QPoint origin = ScreenOrigin(menu);
         QJsonArray entries;
         for (QAction* action : menu->actions()) {
             if (!action->isVisible())
