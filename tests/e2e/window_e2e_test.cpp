@@ -139,9 +139,6 @@ TEST_F(Frame, ClosingTheWindowDoesWhatDoneDoes)
         const e2e::ScreenArea area = Geometry();
         const QImage before = Screenshot();
         if (close) {
-            // The frame shows before the editor's dialog has asked for its Done button; a close
-            // request before that only raises the window. Wait until the screen has the button.
-            for (int attempt = 0; attempt < 500 && Ask("windows").find("\"done\"") == std::string::npos; ++attempt) {}
             RequestClose(WaitForWindow("Vantel Garbwise"));
         } else {
             // The stylus on Done: the button shows it is held, then lets go.
