@@ -25,6 +25,9 @@ std::string Bytes(const fs::path& path)
 
 using Edit = std::function<void(CVantelSkin&)>;
 
+// A place as a failure shows it.
+std::string Place(QPoint p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
+
 class Editing : public e2e::EditorDesktop {
 protected:
     void SetUp() override
@@ -112,6 +115,11 @@ protected:
             WaitFor([](const e2e::Look& l) { return l.MenuEntry("Geometry").has_value(); }, "the part menu");
         if (boldChecked)
             *boldChecked = look.MenuEntry("Bold") && look.MenuEntry("Bold")->value("checked").toBool();
+        // The menu opens just under the row.
+        const QRect bounds = e2e::RectOf(*r);
+        EXPECT_EQ(Place(e2e::RectOf(look.Menus().first().toObject()).topLeft()),
+                  Place(QPoint(bounds.left(), bounds.top() + bounds.height() + 2)))
+            << "the part menu of row " << row << " is not under the row";
         Key("Escape");
         WaitForMainWindow();
         return look.MenuHolding("Geometry");
@@ -133,6 +141,10 @@ TEST_F(Editing, MenusFollowTheSkinAndThePart)
     TapRect(Screen().ControlRect(1001));
     const e2e::Look without = WaitFor([](const e2e::Look& l) { return l.MenuShown(); }, "the main menu");
     EXPECT_EQ(without.MenuHolding("Open"), Entries{"Open"});
+    // Under the "Menu" button, at the window's left.
+    const QRect window = e2e::RectOf(without.Json().value("windows").toArray().first().toObject());
+    EXPECT_EQ(Place(e2e::RectOf(without.Menus().first().toObject()).topLeft()),
+              Place(QPoint(window.left(), window.top() + without.ControlRect(1001).height() + 2)));
     const QImage shown = Screenshot();
     Keep(shown, "main-menu-without-a-skin");
     EXPECT_NE(e2e::Difference(shown, empty), "") << "the menu does not show on the screen";
