@@ -57,7 +57,8 @@ TEST(Program, WithoutADisplaySaysSoAndEndsWithOne)
     ProgramRun run = RunFrom(dir.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errors.find("Invalid file"), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find("garbwise: cannot open the editor's window: no display"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("garbwise: cannot open the editor's window: no display"), std::string::npos)
+        << run.errors;
 }
 
 } // namespace

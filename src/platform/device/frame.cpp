@@ -191,6 +191,8 @@ std::string AnswerOtherStart(const std::string& request)
         return "ok " + physical(origin.x()) + " " + physical(origin.y()) + " " + physical(viewport->width()) + " " +
                physical(viewport->height()) + " " + std::to_string(zoom) + " " + physical(zoom);
     }
+    if (request == "windows")
+        return "ok " + DescribeScreen();
     return "error not understood";
 }
 
@@ -760,12 +762,6 @@ bool Start(const Options& options)
     host.raise = [] {
         if (frame)
             frame->Raise();
-    };
-    host.toDesktop = [](QPoint at) {
-        if (!frame)
-            return at;
-        ScreenView* view = frame->View();
-        return view->viewport()->mapToGlobal(view->mapFromScene(QPointF(at)));
     };
     host.firstWindowShown = ShowFrame;
     user::SetScreenHost(host);

@@ -16,6 +16,10 @@ class QMimeData;
 
 namespace device {
 
+// The device screen as one line of JSON: its windows with their controls, the Done button, the
+// soft keys and the open popup menus, every rectangle in device pixels.
+std::string DescribeScreen();
+
 // The emulated screen, magnified by an integer zoom with every device pixel a sharp block.
 // The picture shown is the screen rendered at device resolution, the same one a screenshot
 // writes; Qt maps the input back through the view's scale, so coordinates stay exact. The

@@ -352,7 +352,7 @@ void MaskCopy(Surface& destination, int x, int y, int width, int height, const S
         Meet(Meet(Inside(x, width, destination.width), Inside(sx, width, source.width)), Inside(mx, width, mask.width));
     const Range rows = Meet(Meet(Inside(y, height, destination.height), Inside(sy, height, source.height)),
                             Inside(my, height, mask.height));
-    // A block wholly beyond an edge copies nothing (the ranges do not meet).
+    // A block wholly beyond an edge (a part dragged off the screen) copies nothing.
     if (cols.end <= cols.begin || rows.end <= rows.begin)
         return;
     // The glass caps' copy: source where the mask is 0, destination kept where it is 1.

@@ -55,6 +55,7 @@ public:
         done_ = done;
         update();
     }
+    bool HasDone() const { return done_; }
     QRect DoneRect() const
     {
         const int s = gdi::ScreenScale();
@@ -114,14 +115,15 @@ public:
         pressed_ = -1;
         update();
     }
-
-protected:
+    const std::vector<SoftKey>& Keys() const { return keys_; }
     QRect KeyRect(int index) const
     {
         const int count = std::max<int>(2, static_cast<int>(keys_.size()));
         const int w = width() / count;
         return QRect(index * w, 0, w, height());
     }
+
+protected:
     int KeyAt(QPoint at) const
     {
         for (int i = 0; i < static_cast<int>(keys_.size()); ++i) {
@@ -204,6 +206,22 @@ void Screen::LayOutProfile()
     titleBarItem_->setGeometry(QRectF(0, 0, Width(), CaptionHeight()));
     softKeysItem_->setGeometry(QRectF(0, Height() - MenuBarHeight(), Width(), MenuBarHeight()));
     shield_->setRect(0, 0, Width(), Height());
+}
+
+QRect Screen::DoneRect() const
+{
+    return titleBar_->HasDone() ? titleBar_->DoneRect().translated(titleBarItem_->pos().toPoint()) : QRect();
+}
+
+std::vector<std::pair<SoftKey, QRect>> Screen::SoftKeys() const
+{
+    std::vector<std::pair<SoftKey, QRect>> keys;
+    if (!softKeys_->isVisible())
+        return keys;
+    for (int i = 0; i < static_cast<int>(softKeys_->Keys().size()); ++i)
+        keys.emplace_back(softKeys_->Keys()[static_cast<std::size_t>(i)],
+                          softKeys_->KeyRect(i).translated(softKeysItem_->pos().toPoint()));
+    return keys;
 }
 
 int Screen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }

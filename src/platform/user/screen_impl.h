@@ -6,6 +6,7 @@
 
 #include <QGraphicsScene>
 #include <QImage>
+#include <QRect>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ public:
     Window* TopFullScreen() const;
     // Moves a top-level window, in screen pixels.
     void Place(Window* window, int x, int y, int width, int height);
+
+    // The title bar's Done button (empty without one) and the soft keys shown, in screen pixels.
+    QRect DoneRect() const;
+    std::vector<std::pair<SoftKey, QRect>> SoftKeys() const;
 
     ShellState& StateOf(Window* window);
     void ShellChanged();

@@ -230,8 +230,6 @@ std::u16string FromQString(const QString& text);
 // emulated screen points to desktop ones (popup menus) and raises the desktop window.
 struct ScreenHost {
     std::function<void()> raise;
-    // A point of the emulated screen on the desktop, where Qt places popups of embedded widgets.
-    std::function<QPoint(QPoint)> toDesktop;
     std::function<void()> firstWindowShown;
 };
 void SetScreenHost(ScreenHost host);
