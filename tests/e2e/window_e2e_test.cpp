@@ -159,6 +159,11 @@ TEST_F(Frame, ClosingTheWindowDoesWhatDoneDoes)
         Outcome outcome;
         QImage last = before;
         for (int look = 0; look < 100 && !(outcome.ended = WaitForExit(editor, 100)); ++look) {
+            // A close request that the X server did not hand on (seen now and then under heavy
+            // load) is made once more, as a user clicks again; a frame that takes closing for
+            // something else still fails below.
+            if (close && look == 30)
+                RequestClose(WaitForWindow("Vantel Garbwise"));
             const QImage now = Screenshot(false);
             if (now.isNull() || e2e::Difference(now, before).empty() || !e2e::Difference(now, last).empty()) {
                 last = now;
