@@ -90,6 +90,38 @@ void BM_LoadAndSaveSkin(benchmark::State& state)
 }
 BENCHMARK(BM_LoadAndSaveSkin)->Unit(benchmark::kMicrosecond);
 
+// One step of the editor's undo history: the document's text as SaveSkin writes it (taken at
+// every commit point), and a document built back from it with its icons (each undo or redo).
+void BM_SnapshotTake(benchmark::State& state)
+{
+    std::u16string path = Device(kBundledSkin);
+    CVantelSkin* skin = LoadSkin(path.c_str());
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::u16string text = SkinText(skin);
+        bytes = text.size() * sizeof(char16_t);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["snapshot_bytes"] = static_cast<double>(bytes);
+    delete skin;
+}
+BENCHMARK(BM_SnapshotTake)->Unit(benchmark::kMicrosecond);
+
+void BM_SnapshotRestore(benchmark::State& state)
+{
+    std::u16string path = Device(kBundledSkin);
+    CVantelSkin* skin = LoadSkin(path.c_str());
+    const std::u16string text = SkinText(skin);
+    const std::u16string folder = Device(kBundledSkin.parent_path()) + u"\\";
+    delete skin;
+    for (auto _ : state) {
+        CVantelSkin* restored = SkinFromText(text, folder.c_str());
+        benchmark::DoNotOptimize(restored);
+        delete restored;
+    }
+}
+BENCHMARK(BM_SnapshotRestore)->Unit(benchmark::kMicrosecond);
+
 void BM_BuildSkinMenu10000(benchmark::State& state)
 {
     std::u16string folder = Device(SkinTree());

@@ -1,10 +1,13 @@
 // The window layer: a synchronous message to a dialog procedure, an invalidated full VGA screen
 // painted and presented in the desktop frame's view, and the time from a stylus move on the view
 // to the repainted screen. The benchmarks run inside the modal loop of a full-screen dialog, as
-// the editor's own code does. Runs on Qt's offscreen platform unless a display is set.
+// the editor's own code does. Each has a yardstick in plain Qt (or a plain call) beside it; see
+// bench/README.md. Runs on Qt's offscreen platform unless a display is set.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -16,8 +19,11 @@
 #include "platform/user/dialog.h"
 #include "platform/user/screen_impl.h"
 #include "platform/user/window_impl.h"
+#include "ratio.h"
 
 namespace {
+
+INT_PTR Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 HWND dialog = nullptr;
 device::ScreenView* view = nullptr;
@@ -35,6 +41,38 @@ protected:
         return false;
     }
 };
+
+// The yardstick of the desktop side: a plain widget that shows a VGA picture magnified with
+// smoothing off and repaints on a move with the button held, as the frame's view does.
+class PlainScreen : public QWidget {
+public:
+    PlainScreen() : picture_(480, 640, QImage::Format_RGB32) { picture_.fill(Qt::white); }
+    void SetZoom(int zoom)
+    {
+        zoom_ = zoom;
+        setFixedSize(picture_.width() * zoom, picture_.height() * zoom);
+    }
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QRect(0, 0, picture_.width() * zoom_, picture_.height() * zoom_), picture_);
+        ++paints;
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (event->buttons() & Qt::LeftButton)
+            update();
+    }
+
+private:
+    QImage picture_;
+    int zoom_ = 1;
+};
+PlainScreen* plain = nullptr;
 
 // Turns the event loop until the view painted once more.
 void WaitForPaint(int before)
@@ -67,6 +105,17 @@ void SendToDialog(benchmark::State& state)
 }
 BENCHMARK(SendToDialog);
 
+// Yardstick: the same procedure called through a pointer the compiler cannot see through.
+void CallProcedure(benchmark::State& state)
+{
+    auto procedure = &Procedure;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(procedure);
+        benchmark::DoNotOptimize(procedure(dialog, WM_APP, 1, 2));
+    }
+}
+BENCHMARK(CallProcedure);
+
 // InvalidateRect with erase, WM_PAINT into the backing surface, the screen rendered and drawn
 // into the desktop's view at the zoom of the argument.
 void InvalidateAndPresentVga(benchmark::State& state)
@@ -80,6 +129,20 @@ void InvalidateAndPresentVga(benchmark::State& state)
     view->SetZoom(1);
 }
 BENCHMARK(InvalidateAndPresentVga)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// Yardstick: update() of the plain widget until it painted its VGA picture at the zoom.
+void QtPresentVga(benchmark::State& state)
+{
+    plain->SetZoom(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const int before = plain->paints;
+        plain->update();
+        while (plain->paints == before)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    plain->SetZoom(1);
+}
+BENCHMARK(QtPresentVga)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // A stylus move on the view (the button held) reaches the dialog as WM_MOUSEMOVE, which
 // invalidates the area around the point as a drag does; timed until the view has repainted
@@ -103,6 +166,22 @@ void MoveToRepaintedScreen(benchmark::State& state)
 }
 BENCHMARK(MoveToRepaintedScreen)->Unit(benchmark::kMicrosecond);
 
+// Yardstick: the same move on the plain widget, until it repainted.
+void QtMoveToRepaint(benchmark::State& state)
+{
+    const QPoint start(100, 252);
+    QTest::mousePress(plain, Qt::LeftButton, {}, start);
+    int step = 0;
+    for (auto _ : state) {
+        const int before = plain->paints;
+        QTest::mouseMove(plain, QPoint(start.x() + (++step % 2 ? 5 : 0), start.y()));
+        while (plain->paints == before)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    QTest::mouseRelease(plain, Qt::LeftButton, {}, start);
+}
+BENCHMARK(QtMoveToRepaint)->Unit(benchmark::kMicrosecond);
+
 INT_PTR Procedure(HWND window, UINT message, WPARAM, LPARAM lParam)
 {
     switch (message) {
@@ -111,7 +190,13 @@ INT_PTR Procedure(HWND window, UINT message, WPARAM, LPARAM lParam)
         SHInitDialog(&init);
         dialog = window;
         QTimer::singleShot(0, [] {
-            benchmark::RunSpecifiedBenchmarks();
+            benchratio::Reporter reporter({
+                {"SendToDialog", "CallProcedure", "SendMessageW / direct call"},
+                {"InvalidateAndPresentVga/1", "QtPresentVga/1", "invalidate+present VGA z1 / Qt drawImage"},
+                {"InvalidateAndPresentVga/2", "QtPresentVga/2", "invalidate+present VGA z2 / Qt drawImage"},
+                {"MoveToRepaintedScreen", "QtMoveToRepaint", "stylus move to repaint / plain Qt"},
+            });
+            benchmark::RunSpecifiedBenchmarks(&reporter);
             EndDialog(dialog, IDOK);
         });
         return TRUE;
@@ -152,6 +237,10 @@ int main(int argc, char** argv)
     PaintCounter counter;
     screen.viewport()->installEventFilter(&counter);
     view = &screen;
+    PlainScreen yardstick;
+    yardstick.SetZoom(1);
+    yardstick.show();
+    plain = &yardstick;
     static const DialogTemplate full{0, u"Bench", u"Tahoma", 8, 160, 180, nullptr, 0};
     DialogBoxIndirectParamW(nullptr, &full, nullptr, Procedure, 0);
     benchmark::Shutdown();

@@ -4,16 +4,52 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
 #include "app/winmain.h"
+#include "common/cli.h"
+#include "common/render.h"
 #include "platform/crt/wide.h"
+#include "platform/device/desktop.h"
 #include "platform/device/launcher.h"
+#include "platform/gdi/font.h"
 #include "platform/kernel/files.h"
 #include "resources/resources.h"
+#include "skin/vantel_skin.h"
 #include "ui/garbwise_dialog.h"
+
+namespace {
+
+// File > Export sheet...: the renderer's state sheet of the open document, with the renderer's
+// figures, in the screen profile the editor runs.
+std::string WriteStateSheet(const std::string& hostPath)
+{
+    const device::EditorHooks& hooks = device::CurrentEditorHooks();
+    CVantelSkin* skin = hooks.document ? hooks.document() : nullptr;
+    std::unique_ptr<CVantelSkin> fromFile;
+    if (!skin) {
+        // Without the document itself, the skin as its file holds it.
+        const std::u16string path = hooks.skinPath ? hooks.skinPath() : std::u16string();
+        if (path.empty())
+            return "no skin is open";
+        std::string error;
+        fromFile.reset(tools::OpenSkin(kernel::HostPath(path.c_str()), &error));
+        if (!fromFile)
+            return error;
+        skin = fromFile.get();
+    }
+    tools::RenderRequest request;
+    request.screen = gdi::ScreenScale() == 1 ? tools::Screen::Qvga : tools::Screen::Vga;
+    const tools::Picture sheet = tools::RenderSheet(skin, request);
+    if (!sheet.error.empty())
+        return sheet.error;
+    return tools::WritePicture(sheet.surface, hostPath);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,8 +58,14 @@ int main(int argc, char** argv)
         return code;
     if (!options.screenshotPath.empty())
         return device::RequestScreenshot(options.screenshotPath);
+    // A skin named while an editor runs opens in that one.
+    if (!options.skinPaths.empty()) {
+        if (const int code = device::HandOverSkin(options.skinPaths.front()); code >= 0)
+            return code;
+    }
     if (!device::Start(options))
         return 1;
+    device::SetSheetWriter(WriteStateSheet);
     resources::Register(kernel::ProgramInstance());
 
     // A skin named on the command line opens at start, by its full device path.

@@ -400,10 +400,27 @@ int WriteIniFile(IniNode* root, const WCHAR* path)
         return 0;
     // The file layer's atomic replace: the old file stays whole until the new one is complete,
     // and a read-only, special or unreachable target is refused (the reason in the last error).
-    std::u16string text(1, u'\uFEFF');
-    for (int i = 0; i < root->ChildCount(); ++i)
-        AppendSection(text, root->ChildAt(i));
+    const std::u16string text = IniText(root);
     return kernel::ReplaceFileContent(kernel::HostPath(path), text.data(), text.size() * sizeof(WCHAR)) == ERROR_SUCCESS
                ? 1
                : 0;
+}
+
+std::u16string IniText(IniNode* root)
+{
+    std::u16string text(1, u'\uFEFF');
+    for (int i = 0; root && i < root->ChildCount(); ++i)
+        AppendSection(text, root->ChildAt(i));
+    return text;
+}
+
+IniNode* ParseIniText(const WCHAR* units, std::size_t count)
+{
+    auto* root = new (std::nothrow) IniNode(u"Root", true);
+    if (!root || !units || count == 0)
+        return root;
+    // The reader skips everything before the first header, the byte-order mark with it.
+    Parser parser(root);
+    parser.Run(units, count);
+    return root;
 }

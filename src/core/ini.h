@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <new>
+#include <string>
 
 #include "platform/wintypes.h"
 
@@ -94,3 +95,8 @@ int WriteIniFile(IniNode* root, const WCHAR* path);
 // Writes "[name]" and the section's entries "key=value" to an open file. Answers 1 when every
 // line was written whole, 0 otherwise.
 int WriteIniSection(HANDLE file, IniNode* section);
+
+// The units WriteIniFile writes for the tree (the byte-order mark first), and the tree the
+// reader makes of such units: for whole-document snapshots kept in memory.
+std::u16string IniText(IniNode* root);
+IniNode* ParseIniText(const WCHAR* units, std::size_t count);

@@ -97,6 +97,11 @@ void CVantelSkin::SetSkinName(const WCHAR* text) { Replace(skinName, text); }
 void CVantelSkin::SetVendor(const WCHAR* text) { Replace(vendor, text); }
 void CVantelSkin::SetVendorUrl(const WCHAR* text) { Replace(vendorUrl, text); }
 
+namespace {
+CVantelSkin* BuildSkin(IniNode* root, const WCHAR* folder);
+IniNode* BuildSkinTree(CVantelSkin* skin);
+} // namespace
+
 CVantelSkin* LoadSkin(const WCHAR* path)
 {
     if (!path || wcslen(path) >= MAX_PATH)
@@ -111,9 +116,16 @@ CVantelSkin* LoadSkin(const WCHAR* path)
     }
 
     std::unique_ptr<IniNode> root(ReadIniFile(path)); // throws for an unopenable file
+    return BuildSkin(root.get(), folder);
+}
+
+namespace {
+
+CVantelSkin* BuildSkin(IniNode* root, const WCHAR* folder)
+{
     auto skin = std::make_unique<CVantelSkin>();
 
-    if (IniNode* general = IniNode::FindSection(root.get(), GeneralSectionName())) {
+    if (IniNode* general = IniNode::FindSection(root, GeneralSectionName())) {
         skin->SetVendor(general->FindValue(GeneralKeyName(kVendor)));
         skin->SetSkinName(general->FindValue(GeneralKeyName(kName)));
         skin->SetVendorUrl(general->FindValue(GeneralKeyName(kUrlVendor)));
@@ -123,7 +135,7 @@ CVantelSkin* LoadSkin(const WCHAR* path)
     // A file without "indicators" reads as if the section were there and empty: black shared
     // colours and black palettes, the same after a save and a reload.
     IniNode emptyIndicators(IndicatorsSectionName(), true);
-    IniNode* indicators = IniNode::FindSection(root.get(), IndicatorsSectionName());
+    IniNode* indicators = IniNode::FindSection(root, IndicatorsSectionName());
     if (!indicators)
         indicators = &emptyIndicators;
     skin->sharedStatusColor = ParseColor(indicators->FindValue(IndicatorKeyName(kSharedStatus)));
@@ -142,7 +154,7 @@ CVantelSkin* LoadSkin(const WCHAR* path)
     };
     for (const Indicator& item : kIndicators) {
         ItemStyle* style;
-        if (IniNode* section = IniNode::FindSection(root.get(), item.section)) {
+        if (IniNode* section = IniNode::FindSection(root, item.section)) {
             style = new ItemStyle;
             style->ReadSection(section, folder);
         } else {
@@ -153,7 +165,7 @@ CVantelSkin* LoadSkin(const WCHAR* path)
     }
 
     ItemStyle* slider;
-    if (IniNode* section = IniNode::FindSection(root.get(), ItemSectionName(kBrightnessItem))) {
+    if (IniNode* section = IniNode::FindSection(root, ItemSectionName(kBrightnessItem))) {
         slider = new ItemStyle;
         slider->ReadSection(section, folder);
     } else {
@@ -165,11 +177,35 @@ CVantelSkin* LoadSkin(const WCHAR* path)
     return skin.release();
 }
 
+} // namespace
+
 int SaveSkin(const WCHAR* path, CVantelSkin* skin)
 {
     if (!path || !skin)
         return 0;
-    IniNode root(u"Root", true);
+    std::unique_ptr<IniNode> root(BuildSkinTree(skin));
+    return WriteIniFile(root.get(), path);
+}
+
+std::u16string SkinText(CVantelSkin* skin)
+{
+    if (!skin)
+        return std::u16string();
+    std::unique_ptr<IniNode> root(BuildSkinTree(skin));
+    return IniText(root.get());
+}
+
+CVantelSkin* SkinFromText(const std::u16string& text, const WCHAR* folder)
+{
+    std::unique_ptr<IniNode> root(ParseIniText(text.data(), text.size()));
+    return root ? BuildSkin(root.get(), folder ? folder : u"") : nullptr;
+}
+
+namespace {
+
+IniNode* BuildSkinTree(CVantelSkin* skin)
+{
+    auto root = std::make_unique<IniNode>(u"Root", true);
 
     auto* general = new IniNode(GeneralSectionName(), true);
     if (skin->GetSkinName())
@@ -182,7 +218,7 @@ int SaveSkin(const WCHAR* path, CVantelSkin* skin)
     const RECT& m = skin->margin;
     swprintf(margin, 64, u"%d,%d,%d,%d", m.left, m.top, m.right, m.bottom);
     general->AddChild(new IniNode(GeneralKeyName(kMargin), margin));
-    root.AddChild(general);
+    root->AddChild(general);
 
     auto* indicators = new IniNode(IndicatorsSectionName(), true);
     indicators->AddChild(new IniNode(IndicatorKeyName(kType), u"glassrect"));
@@ -191,7 +227,7 @@ int SaveSkin(const WCHAR* path, CVantelSkin* skin)
     // Only the battery's zone palettes are written; on reading every indicator takes them.
     for (int i = 0; i < 4; ++i)
         WritePalette(kPalettePrefixes[i], PaletteAt(skin->GetBatteryStyle(), i), indicators);
-    root.AddChild(indicators);
+    root->AddChild(indicators);
 
     struct Item {
         const WCHAR* section;
@@ -209,12 +245,14 @@ int SaveSkin(const WCHAR* path, CVantelSkin* skin)
     for (const Item& item : items) {
         auto* section = new IniNode(item.section, true);
         (item.style ? item.style : &fallback)->WriteSection(section);
-        root.AddChild(section);
+        root->AddChild(section);
     }
 
     WritePalette(kPalettePrefixes[4], PaletteAt(skin->GetBrightnessStyle(), 0), indicators);
-    return WriteIniFile(&root, path);
+    return root.release();
 }
+
+} // namespace
 
 bool HoldsSkinSections(const WCHAR* path)
 {

@@ -2,6 +2,8 @@
 // margin, the two shared colours and one ItemStyle for each of the six item kinds.
 #pragma once
 
+#include <string>
+
 #include "platform/wintypes.h"
 
 class ItemStyle;
@@ -69,3 +71,9 @@ bool HoldsSkinSections(const WCHAR* path);
 // Writes the document as a fresh file; answers 1 when the file was written, 0 when not (the old
 // file then stays as it was).
 int SaveSkin(const WCHAR* path, CVantelSkin* skin);
+
+// The units SaveSkin writes for the document, and a document built from such units as LoadSkin
+// builds one from a file, with icons found in folder (ending in a backslash): whole-document
+// snapshots for the editor's undo history. SkinFromText(SkinText(d)) writes the same units.
+std::u16string SkinText(CVantelSkin* skin);
+CVantelSkin* SkinFromText(const std::u16string& text, const WCHAR* folder);

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "items/vantel_item.h"
 #include "platform/crt/wide.h"
+#include "platform/device/desktop.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/common_controls.h"
 #include "platform/user/message_box.h"
@@ -44,6 +45,7 @@ CGarbwiseDialog::CGarbwiseDialog(CResFactory* f, UINT dialogId, UINT menuBarId) 
 
 CGarbwiseDialog::~CGarbwiseDialog()
 {
+    ClearDesktopHooks();
     DestroyEntryArray(catalogue);
     delete catalogue;
     DeleteObject(dashedPen);
@@ -94,6 +96,7 @@ void CGarbwiseDialog::OnInitDialog(HWND window)
     const int caption = GetSystemMetrics(SM_CYCAPTION);
     previewArea = RECT{list.left - 1, list.bottom - caption, list.right - 1, client.bottom - 2};
 
+    RegisterDesktopHooks();
     // A skin named on the command line opens as if it had been chosen from the catalogue.
     if (startPath) {
         OpenSkinFile(startPath);
@@ -130,15 +133,21 @@ bool CGarbwiseDialog::OpenSkinFile(const WCHAR* path)
                                        u"save writes those.";
         MessageBoxW(hwnd, message.c_str(), u"", MB_OK | MB_ICONWARNING);
     }
-    delete skin;
-    skin = opened;
     FreeText(skinPath);
     skinPath = DupText(path);
 
     // The label shows the path from the skins folder on; a skin kept elsewhere shows its path.
     const WCHAR* shown = skinPath ? wcsstr(skinPath, u"skins\\") : nullptr;
     SetDlgItemTextW(hwnd, kSkinLabel, shown ? shown : (skinPath ? skinPath : u""));
+    ShowSkin(opened);
+    StartHistory();
+    return true;
+}
 
+void CGarbwiseDialog::ShowSkin(CVantelSkin* opened)
+{
+    delete skin;
+    skin = opened;
     currentIndex = -1;
     PtrArray* made = NewPtrArray(10);
     for (int kind = ITEM_BATTERY; made && kind <= ITEM_STORAGE; ++kind) {
@@ -156,7 +165,6 @@ bool CGarbwiseDialog::OpenSkinFile(const WCHAR* path)
     items = made;
     SelectItem(0);
     InvalidateRect(hwnd, nullptr, FALSE);
-    return true;
 }
 
 void CGarbwiseDialog::SelectItem(int index)
@@ -185,6 +193,7 @@ void CGarbwiseDialog::SelectItem(int index)
     }
     SelectPart(0);
     InvalidateRect(hwnd, nullptr, TRUE);
+    device::EditorChanged();
 }
 
 void CGarbwiseDialog::StorePartChecks()
@@ -244,6 +253,16 @@ INT_PTR CGarbwiseDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LP
         return 1;
     case WM_LBUTTONUP:
         OnStylusUp(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 1;
+    case WM_KEYDOWN:
+        if (OnKeyDown(wParam))
+            return 1;
+        break;
+    case kFileChangedMessage:
+        OnFileChanged();
+        return 1;
+    case kDesktopStartedMessage:
+        device::EditorChanged();
         return 1;
     default:
         break;

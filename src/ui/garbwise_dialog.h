@@ -4,12 +4,18 @@
 // (garbwise_dialog_canvas.cpp) and the commands (garbwise_dialog_commands.cpp).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ui/dialog.h"
 
 struct PtrArray;
 class CVantelSkin;
 class CVantelItem;
 class IBrightness;
+namespace kernel {
+struct FileContent;
+}
 
 class CGarbwiseDialog : public CModalDialog<CGarbwiseDialog> {
 public:
@@ -93,4 +99,68 @@ private:
     int dragPart = -1;
     RECT dragRect{0, 0, 0, 0};
     bool resizing = false;
+
+    // The desktop around the device (garbwise_dialog_desktop.cpp): the hooks the frame calls,
+    // the undo history of whole-document snapshots, keyboard editing on the canvas and
+    // following the open file on disk. None of it changes what the device's editor shows or
+    // writes.
+public:
+    // Undo and redo of the open skin's history; refused (false) while a dialog runs over the
+    // window or a drag is under way, and at either end of the history.
+    bool Undo();
+    bool Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // The open skin differs from the file as last read or saved.
+    bool IsModified() const;
+    // Reads the open skin's file again, keeping the current item and part; with unsaved
+    // changes, asks first when ask is set. False when nothing was reloaded.
+    bool ReloadSkin(bool ask);
+    // Opens a skin file by its device path, as a catalogue entry opens.
+    bool OpenSkinPath(const WCHAR* path) { return !Busy() && OpenSkinFile(path); }
+    // For tests: the snapshots held and the step shown.
+    int HistorySize() const { return static_cast<int>(history.size()); }
+    int HistoryIndex() const { return historyIndex; }
+    // The message the watch of the open file posts.
+    static constexpr UINT kFileChangedMessage = WM_APP + 14;
+    // Posted once the window starts: the desktop frame shows up only after the window's
+    // set-up, and then learns the title of a skin opened at start.
+    static constexpr UINT kDesktopStartedMessage = WM_APP + 15;
+
+private:
+    void RegisterDesktopHooks();
+    void ClearDesktopHooks();
+    // Replaces the document and the items with opened (owned from now on) and selects item 0.
+    void ShowSkin(CVantelSkin* opened);
+    // A new history whose only step is the document just opened from its file.
+    void StartHistory();
+    // Records the document as a new step when it differs from the step shown. Steps with the
+    // same non-zero run (key presses on one part) merge into one.
+    void CommitStep(int run = 0);
+    // Shows the document of a snapshot, keeping the current item and part.
+    bool ShowSnapshot(const std::u16string& text);
+    void ShowSkinInPlace(CVantelSkin* made);
+    // A save of the document to path succeeded: the step shown is what the open file holds.
+    void OnSaved(const WCHAR* path);
+    // Takes the file's content read from disk (watched: after a change outside the editor,
+    // whose problems are reported once), asking before unsaved changes are lost.
+    bool ReadFromDisk(bool watched, const kernel::FileContent& disk, bool ask = false);
+    // A dialog runs over the window, a drag is under way, or the editor is asking already.
+    bool Busy() const;
+    bool OnKeyDown(WPARAM key);
+    void NudgePart(int dx, int dy, bool resize);
+    void WatchOpenFile();
+    void OnFileChanged();
+    // Checks a change that arrived while the window was busy.
+    void CheckPendingFileChange();
+
+    std::vector<std::u16string> history; // SkinText of each step, oldest first
+    int historyIndex = -1;               // the step shown; -1 without a skin
+    int savedIndex = -1;                 // the step the file on disk holds; -1 when none does
+    int lastRun = 0;                     // run of the newest step, 0 when it may not merge
+    std::string diskBytes;               // the file as last read or written by the editor
+    int fileWatch = 0;
+    bool fileChangePending = false;
+    bool askingAboutFile = false;
+    bool fileProblemReported = false; // the file is gone or unreadable and was reported
 };

@@ -6,6 +6,7 @@
 
 #include "items/vantel_item.h"
 #include "platform/crt/wide.h"
+#include "platform/device/desktop.h"
 #include "platform/gdi/gdi.h"
 #include "skin/item_style.h"
 #include "ui/garbwise_dialog.h"
@@ -75,6 +76,9 @@ void CGarbwiseDialog::OnPaint(HWND window, WPARAM, LPARAM)
         StorePartChecks();
         partChecksChanged = false;
         ReapplyCurrentStyle();
+        // A checkbox the user changed is a step of the history; a drag makes its own at release.
+        if (dragPart == -1)
+            CommitStep();
     }
     const RECT bounds = currentItem->GetBounds();
     const long long width = static_cast<long long>(bounds.right) - bounds.left;
@@ -151,6 +155,8 @@ bool CGarbwiseDialog::HitTestSizeHandle(int x, int y)
 
 void CGarbwiseDialog::OnStylusDown(HWND window, int x, int y)
 {
+    // A tap on the canvas gives it the desktop keyboard (the keys that move the part).
+    SetFocus(window);
     resizing = HitTestSizeHandle(x, y);
     if (resizing) {
         dragPart = CurrentPart();
@@ -197,6 +203,7 @@ void CGarbwiseDialog::OnStylusMove(HWND window, int x, int y)
         }
     }
     InvalidateRect(window, nullptr, TRUE);
+    device::EditorChanged();
 }
 
 void CGarbwiseDialog::OnStylusUp(HWND window, int, int)
@@ -208,4 +215,7 @@ void CGarbwiseDialog::OnStylusUp(HWND window, int, int)
     // Fonts and indicator settings follow the new geometry only now, once per drag.
     ReapplyCurrentStyle();
     InvalidateRect(window, nullptr, TRUE);
+    // The whole drag is one step of the history.
+    CommitStep();
+    CheckPendingFileChange();
 }

@@ -74,6 +74,7 @@ bool CGarbwiseDialog::OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
         if (HIWORD(wParam) == CBN_SELCHANGE) {
             SelectItem(static_cast<int>(SendMessageW(itemList, CB_GETCURSEL, 0, 0)));
             InvalidateRect(window, &previewArea, TRUE);
+            CommitStep();
             return true;
         }
     } else if (id >= kSave && id <= kEditColors) {
@@ -115,6 +116,9 @@ bool CGarbwiseDialog::OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
         default:
             break;
         }
+        // Each command, with the dialog it ran, is one step of the history.
+        CommitStep();
+        CheckPendingFileChange();
     } else if (id >= kFirstSkin) {
         OpenSkin(id - kFirstSkin);
         return true;
@@ -206,8 +210,10 @@ void CGarbwiseDialog::ShowPartMenu()
 
 bool CGarbwiseDialog::WriteSkin(const WCHAR* path)
 {
-    if (SaveSkin(path, skin))
+    if (SaveSkin(path, skin)) {
+        OnSaved(path);
         return true;
+    }
     // The device's editor said nothing; here the failure is reported and nothing is lost: the
     // document stays open with its changes, and the old file as it was.
     const std::u16string message = std::u16string(u"Could not save skin: ") + (path ? path : u"");

@@ -337,7 +337,7 @@ QPoint Desktop::At(const ScreenArea& area, int x, int y)
 void Desktop::Press(const ScreenArea& area, int x, int y)
 {
     const QPoint p = At(area, x, y);
-    Xdotool({"mousemove", "--sync", std::to_string(p.x()), std::to_string(p.y()), "mousedown", "1"});
+    Xdotool({"mousemove", std::to_string(p.x()), std::to_string(p.y()), "mousedown", "1"});
 }
 
 void Desktop::Release() { Xdotool({"mouseup", "1"}); }
@@ -345,7 +345,7 @@ void Desktop::Release() { Xdotool({"mouseup", "1"}); }
 void Desktop::Tap(const ScreenArea& area, int x, int y)
 {
     const QPoint p = At(area, x, y);
-    Xdotool({"mousemove", "--sync", std::to_string(p.x()), std::to_string(p.y()), "click", "1"});
+    Xdotool({"mousemove", std::to_string(p.x()), std::to_string(p.y()), "click", "1"});
 }
 
 void Desktop::Key(const std::string& keys) { Xdotool({"key", "--clearmodifiers", keys}); }
@@ -366,7 +366,7 @@ std::string Desktop::Xdotool(const std::vector<std::string>& args, int timeoutMs
 unsigned long Desktop::WaitForWindow(const std::string& title, int timeoutMs)
 {
     const RunResult run =
-        RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}, timeoutMs);
+        RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "(^| - )" + title + "$"}, timeoutMs);
     if (!run.finished || run.exitCode != 0)
         return 0;
     return std::strtoul(run.output.c_str(), nullptr, 10);
@@ -391,7 +391,8 @@ void Desktop::RequestClose(unsigned long window)
     event.data.data32[0] = atom("WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(x, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(x);
+    // A round trip, so that the server has handled the request before the connection goes.
+    std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
     xcb_disconnect(x);
 }
 
@@ -471,11 +472,14 @@ QImage Desktop::Grab(const QRect& rect)
     return image;
 }
 
-QImage Desktop::Screenshot()
+QImage Desktop::Screenshot(bool editorRuns)
 {
     const fs::path path = scratch_ / ("screenshot-" + std::to_string(shots_++) + ".png");
     const RunResult run = Run({"--screenshot", path.string()});
-    EXPECT_TRUE(run.finished && run.exitCode == 0) << "garbwise --screenshot: " << run.exitCode << " " << run.output;
+    if (editorRuns) {
+        EXPECT_TRUE(run.finished && run.exitCode == 0)
+            << "garbwise --screenshot: " << run.exitCode << " " << run.output;
+    }
     QImage image(QString::fromStdString(path.string()));
     return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
 }

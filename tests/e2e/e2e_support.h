@@ -89,7 +89,8 @@ protected:
 
     // xdotool with this test's display; fails the test when it does not succeed.
     std::string Xdotool(const std::vector<std::string>& args, int timeoutMs = 10000);
-    // The X window id of the visible window with exactly this title, waited for (0: none came).
+    // The X window id of the visible window with this title, or a title that ends in " - " and
+    // this one ("aqua.skin.ini - Vantel Garbwise"), waited for (0: none came).
     unsigned long WaitForWindow(const std::string& title, int timeoutMs = 10000);
     // The X screen point at the middle of a device pixel of the screen.
     static QPoint At(const ScreenArea& area, int x, int y);
@@ -113,8 +114,9 @@ protected:
 
     // The X screen's pixels in rect (the whole screen when rect is null).
     QImage Grab(const QRect& rect = QRect());
-    // garbwise --screenshot into the scratch folder, read back; null when it failed.
-    QImage Screenshot();
+    // garbwise --screenshot into the scratch folder, read back; null when it failed, which fails
+    // the test unless the editor may be ending (editorRuns false).
+    QImage Screenshot(bool editorRuns = true);
     // Saves a picture under build/test-output/e2e/<test>-<name>.png for a human to look at.
     std::filesystem::path Keep(const QImage& image, const std::string& name);
 

@@ -124,18 +124,23 @@ TEST_F(Frame, ShowsThePanelBesideTheScreenUnlessAskedNot)
     }
 }
 
-// Closing the desktop window is the Done button of the top dialog: whatever Done does there
-// (end the editor, ask, or nothing), closing does the same; a window that stays keeps its screen.
+// Closing the desktop window is the Done button of the top dialog: whatever Done does there,
+// closing does the same. Without a skin both end the editor with 0; with a skin open both ask
+// "Save skin?" over the same screen and the editor stays.
 TEST_F(Frame, ClosingTheWindowDoesWhatDoneDoes)
 {
     struct Outcome {
         bool ended = false;
         int exitCode = -1;
-        QImage before;
-        QImage screen;
+        QImage screen; // when it stayed: the screen once it settled
     };
-    auto after = [this](bool close) {
-        e2e::Process& editor = Start({"--zoom", "2", "--no-panel"});
+    const fs::path skin = ModuleFolder() / "skins" / "aqua.skin.ini";
+    ASSERT_TRUE(fs::exists(skin));
+    auto after = [&](bool close, bool withSkin) {
+        std::vector<std::string> args{"--zoom", "2", "--no-panel"};
+        if (withSkin)
+            args.push_back(skin.string());
+        e2e::Process& editor = Start(args);
         const e2e::ScreenArea area = Geometry();
         const QImage before = Screenshot();
         if (close) {
@@ -150,24 +155,34 @@ TEST_F(Frame, ClosingTheWindowDoesWhatDoneDoes)
             Keep(held, "done-held");
             Release();
         }
+        // Ended, or a new screen that stays the same for two looks in a row.
         Outcome outcome;
-        outcome.before = before;
-        outcome.ended = WaitForExit(editor, 3000);
-        outcome.exitCode = editor.exitCode;
-        if (!outcome.ended) {
-            outcome.screen = Screenshot();
-            Kill(editor);
+        QImage last = before;
+        for (int look = 0; look < 100 && !(outcome.ended = WaitForExit(editor, 100)); ++look) {
+            const QImage now = Screenshot(false);
+            if (now.isNull() || e2e::Difference(now, before).empty() || !e2e::Difference(now, last).empty()) {
+                last = now;
+                continue;
+            }
+            outcome.screen = now;
+            break;
         }
+        outcome.exitCode = editor.exitCode;
+        Kill(editor);
         return outcome;
     };
-    const Outcome done = after(false);
-    const Outcome closed = after(true);
-    EXPECT_EQ(closed.ended, done.ended);
-    EXPECT_EQ(closed.exitCode, done.exitCode);
-    if (!closed.ended) {
-        // Still open, as after Done: nothing on the screen was thrown away.
-        Keep(closed.screen, "after-close");
-        EXPECT_EQ(e2e::Difference(closed.screen, closed.before), "") << "closing changed the screen";
+    for (const bool withSkin : {false, true}) {
+        SCOPED_TRACE(withSkin ? "a skin open" : "no skin");
+        const Outcome done = after(false, withSkin);
+        const Outcome closed = after(true, withSkin);
+        EXPECT_EQ(done.ended, !withSkin);
+        EXPECT_EQ(closed.ended, done.ended);
+        EXPECT_EQ(closed.exitCode, done.exitCode);
+        if (withSkin) {
+            Keep(closed.screen, "closed-with-skin");
+            Keep(done.screen, "done-with-skin");
+            EXPECT_EQ(e2e::Difference(closed.screen, done.screen), "") << "closing and Done ask differently";
+        }
     }
 }
 
@@ -196,7 +211,7 @@ TEST_F(Frame, SecondStartRaisesTheFirstAndEndsWithZero)
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_EQ(WindowAgainstScreenshot(area, &shot, &grabbed), "") << "the first window is still covered";
     Keep(Grab(QRect(0, 0, 1000, 700)), "raised");
-    EXPECT_EQ(Xdotool({"search", "--onlyvisible", "--name", "^Vantel Garbwise$"}), std::to_string(first) + "\n");
+    EXPECT_EQ(Xdotool({"search", "--onlyvisible", "--name", "Vantel Garbwise$"}), std::to_string(first) + "\n");
     EXPECT_EQ(Xdotool({"getwindowfocus"}), std::to_string(first) + "\n") << "the raised window has no focus";
 }
 

@@ -154,15 +154,6 @@ gdi::Surface Enlarge(const gdi::Surface& s, int zoom)
     return out;
 }
 
-gdi::Surface Crop(const gdi::Surface& s, int left, int top, int width, int height)
-{
-    gdi::Surface out(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            out.At(x, y) = s.Contains(left + x, top + y) ? s.At(left + x, top + y) : 0;
-    return out;
-}
-
 std::unique_ptr<CVantelSkin> Load(const fs::path& path)
 {
     const std::u16string device = testsupport::ToDevicePath(path);
@@ -267,8 +258,9 @@ TEST_F(RenderTool, StacksTheItemsInListOrderWithTheMargin)
         for (int kind : {ITEM_BATTERY, ITEM_MEMORY, ITEM_STORE, ITEM_BRIGHTNESS, ITEM_CARD, ITEM_STORAGE}) {
             const gdi::Surface alone = DrawItem(other.get(), kind, defaults);
             top += other->margin.top;
-            EXPECT_EQ(testsupport::CompareWithReference(Crop(stack, other->margin.left, top, alone.width, alone.height),
-                                                        alone, "render-stack-" + std::string(kKindNames[kind])),
+            EXPECT_EQ(testsupport::CompareWithReference(
+                          toolstest::Crop(stack, other->margin.left, top, alone.width, alone.height), alone,
+                          "render-stack-" + std::string(kKindNames[kind])),
                       "");
             top += alone.height + other->margin.bottom;
         }
@@ -396,8 +388,8 @@ TEST_F(RenderTool, SheetCellsShowTheStates)
         else
             f.battery = percent;
         const gdi::Surface alone = DrawItem(skin.get(), ITEM_BATTERY, f);
-        EXPECT_EQ(testsupport::CompareWithReference(Crop(sheet, 4, top + 20, alone.width, alone.height), alone,
-                                                    "render-sheet-battery"),
+        EXPECT_EQ(testsupport::CompareWithReference(toolstest::Crop(sheet, 4, top + 20, alone.width, alone.height),
+                                                    alone, "render-sheet-battery"),
                   "");
         top += 16 + alone.height + 8 + 1;
     }
@@ -511,13 +503,54 @@ TEST_F(RenderTool, SheetCellsLeaveRoomForTheSlidersKnob)
     std::unique_ptr<CVantelItem> battery(CreateItem(skin.get(), ItemDescriptor{}, &controller));
     const int column = std::max<int>(96, battery->GetBounds().right) + 8 + 1;
     const int cell = 16 + bounds.bottom + 8 + 1;
-    EXPECT_EQ(
-        testsupport::CompareWithReference(Crop(sheet.surface, column + 4, 2 * cell + 20, alone.width, alone.height),
-                                          alone, "render-sheet-knob"),
-        "");
+    EXPECT_EQ(testsupport::CompareWithReference(
+                  toolstest::Crop(sheet.surface, column + 4, 2 * cell + 20, alone.width, alone.height), alone,
+                  "render-sheet-knob"),
+              "");
 
     const tools::Picture item = tools::RenderItem(skin.get(), ITEM_BRIGHTNESS, request);
     EXPECT_EQ(item.surface.width, bounds.right);
+}
+
+// Where a picture lies in a larger one, or (-1, -1).
+std::pair<int, int> Find(const gdi::Surface& sheet, const gdi::Surface& part)
+{
+    for (int y = 0; y + part.height <= sheet.height; ++y)
+        for (int x = 0; x + part.width <= sheet.width; ++x) {
+            bool same = true;
+            for (int py = 0; py < part.height && same; ++py)
+                for (int px = 0; px < part.width && same; ++px)
+                    same = sheet.At(x + px, y + py) == part.At(px, py);
+            if (same)
+                return {x, y};
+        }
+    return {-1, -1};
+}
+
+// The memory and storage items stand in the sheet at low, middle and high use of their totals,
+// each cell the item as it draws itself with those figures, one column for two kinds.
+TEST_F(RenderTool, SheetShowsMemoryAndStorageAtLowMiddleAndHighUse)
+{
+    std::unique_ptr<CVantelSkin> skin = Load(GARBWISE_DATA_DIR "/skins/aqua.skin.ini");
+    ASSERT_TRUE(skin);
+    const tools::Picture sheet = tools::RenderSheet(skin.get(), tools::RenderRequest{});
+    ASSERT_EQ(sheet.error, "");
+    for (int kind : {ITEM_MEMORY, ITEM_STORE, ITEM_CARD, ITEM_STORAGE}) {
+        std::vector<std::pair<int, int>> places;
+        for (std::uint64_t use : {10, 50, 90}) {
+            SCOPED_TRACE(std::string(kKindNames[kind]) + " " + std::to_string(use));
+            Figures f = Defaults();
+            f.memoryFree = f.memoryTotal - f.memoryTotal * use / 100;
+            f.storeFree = f.storeTotal - f.storeTotal * use / 100;
+            f.cardFree = f.cardTotal - f.cardTotal * use / 100;
+            places.push_back(Find(sheet.surface, DrawItem(skin.get(), kind, f)));
+            EXPECT_GE(places.back().first, 0);
+        }
+        // One above the other, in one column.
+        EXPECT_EQ(places[0].first, places[2].first);
+        EXPECT_LT(places[0].second, places[1].second);
+        EXPECT_LT(places[1].second, places[2].second);
+    }
 }
 
 // Drawing leaves the caller's screen profile and device figures as they were, so a picture

@@ -13,7 +13,19 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/surface.h"
+
 namespace toolstest {
+
+// A part of a picture; pixels beyond its edges are 0.
+inline gdi::Surface Crop(const gdi::Surface& s, int left, int top, int width, int height)
+{
+    gdi::Surface out(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out.At(x, y) = s.Contains(left + x, top + y) ? s.At(left + x, top + y) : 0;
+    return out;
+}
 
 struct RunResult {
     int status = -1; // exit code; -1 when the program did not exit normally

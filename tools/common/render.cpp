@@ -16,6 +16,7 @@
 #include "backlight/brightness.h"
 #include "items/vantel_item.h"
 #include "platform/crt/wide.h"
+#include "platform/device/desktop_states.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/device.h"
@@ -81,48 +82,19 @@ RECT OriginBounds(CVantelItem* item)
 // what was drawn before it, and the caller finds its own state again.
 class ScopedDrawingState {
 public:
-    ScopedDrawingState()
-    {
-        // The pictures must not depend on the machine: no device profile of the environment,
-        // not even for the first look at the device here.
-        unsetenv("GARBWISE_DEVICE_PROFILE");
-        const kernel::SimulatedDevice& device = kernel::Device();
-        scale_ = gdi::ScreenScale();
-        batteryPercent_ = device.BatteryPercent();
-        batteryFlag_ = device.BatteryFlag();
-        acLine_ = device.AcLineStatus();
-        memory_ = device.Memory();
-        store_ = device.Store();
-        cards_ = device.Cards();
-        backlight_ = device.Backlight();
-        backlightValues_ = device.BacklightValues();
-    }
-    ~ScopedDrawingState()
-    {
-        gdi::SetScreenScale(scale_);
-        kernel::SimulatedDevice& device = kernel::Device();
-        device.Reset();
-        device.SetBatteryPercent(batteryPercent_);
-        device.SetBatteryFlag(batteryFlag_);
-        device.SetAcLineStatus(acLine_);
-        device.SetMemory(memory_);
-        device.SetStore(store_);
-        for (const auto& [path, card] : cards_)
-            device.SetCard(path, card);
-        device.SetBacklightMode(backlight_);
-        for (const auto& [name, value] : backlightValues_)
-            device.SetBacklightValue(name, value);
-    }
+    ScopedDrawingState() : scale_(gdi::ScreenScale()) {}
+    ~ScopedDrawingState() { gdi::SetScreenScale(scale_); }
     ScopedDrawingState(const ScopedDrawingState&) = delete;
     ScopedDrawingState& operator=(const ScopedDrawingState&) = delete;
 
 private:
+    // The pictures must not depend on the machine: no device profile of the environment,
+    // not even for the first look at the device here.
+    struct NoProfile {
+        NoProfile() { unsetenv("GARBWISE_DEVICE_PROFILE"); }
+    } noProfile_;
+    device::DeviceSnapshot device_;
     int scale_;
-    std::optional<BYTE> batteryPercent_, batteryFlag_, acLine_;
-    std::optional<kernel::SimulatedAmount> memory_, store_;
-    std::vector<std::pair<std::u16string, kernel::SimulatedCard>> cards_;
-    kernel::BacklightMode backlight_;
-    std::vector<std::pair<std::u16string, DWORD>> backlightValues_;
 };
 
 bool IsDark(COLORREF color)
@@ -249,6 +221,16 @@ StackLayout LayOutStack(const SkinItems& items, const RECT& margin, Screen scree
     return layout;
 }
 
+StackLayout MeasureStack(CVantelSkin* skin, const RenderRequest& request)
+{
+    const ScopedDrawingState restore;
+    ApplyFigures(request.figures);
+    SkinItems items(skin, request.screen);
+    StackLayout layout = LayOutStack(items, skin->margin, request.screen);
+    layout.cells.clear(); // the items go with this call
+    return layout;
+}
+
 Picture RenderStack(CVantelSkin* skin, const RenderRequest& request)
 {
     const ScopedDrawingState restore;
@@ -279,8 +261,8 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
         DeviceFigures figures;
     };
     const DeviceFigures base = request.figures;
-    std::vector<std::vector<State>> columns(2);
-    for (int percent : {5, 15, 30, 60, 100}) {
+    std::vector<std::vector<State>> columns(4);
+    for (int percent : device::kStateBatteryPercents) {
         DeviceFigures figures = base;
         figures.batteryPercent = percent;
         figures.charging = false;
@@ -289,15 +271,30 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
     DeviceFigures charging = base;
     charging.charging = true;
     columns[0].push_back({"battery " + std::to_string(base.batteryPercent) + "%, charging", ITEM_BATTERY, charging});
-    const std::uint32_t levels[] = {0, base.backlightMax / 2, base.backlightMax};
     const char* const levelNames[] = {"", " (half)", " (maximum)"};
     for (int i = 0; i < 3; ++i) {
         DeviceFigures figures = base;
-        figures.backlight = levels[i];
-        columns[1].push_back({"brightness " + std::to_string(levels[i]) + levelNames[i], ITEM_BRIGHTNESS, figures});
+        figures.backlight = device::BrightnessOfState(i, base.backlightMax);
+        columns[1].push_back(
+            {"brightness " + std::to_string(figures.backlight) + levelNames[i], ITEM_BRIGHTNESS, figures});
     }
-    for (int kind : {ITEM_MEMORY, ITEM_STORE, ITEM_CARD, ITEM_STORAGE})
-        columns[1].push_back({ItemKinds()[static_cast<std::size_t>(kind)].caption, kind, base});
+    // Memory and storage at low, middle and high use of the request's totals.
+    const struct {
+        int kind;
+        const char* name;
+        std::size_t column;
+    } amounts[] = {
+        {ITEM_MEMORY, "memory", 2}, {ITEM_STORE, "store", 2}, {ITEM_CARD, "card", 3}, {ITEM_STORAGE, "storage", 3}};
+    for (const auto& amount : amounts) {
+        for (int use : device::kStateUsePercents) {
+            DeviceFigures figures = base;
+            figures.memoryFree = device::FreeAtUse(base.memoryTotal, use);
+            figures.storeFree = device::FreeAtUse(base.storeTotal, use);
+            figures.cardFree = device::FreeAtUse(base.cardTotal, use);
+            columns[amount.column].push_back(
+                {std::string(amount.name) + " " + std::to_string(use) + "% used", amount.kind, figures});
+        }
+    }
 
     // Each cell: a caption line, the item below it at its origin, padding around both.
     constexpr int kPad = 4;

@@ -112,9 +112,11 @@ struct StackLayout {
     bool fits = false;
 };
 StackLayout LayOutStack(const SkinItems& items, const RECT& margin, Screen screen);
+// The layout RenderStack would draw, under the request's figures and screen, without drawing.
+StackLayout MeasureStack(CVantelSkin* skin, const RenderRequest& request);
 // A table of device states in one picture, each cell captioned: the battery at 5, 15, 30, 60 and
-// 100 % and charging; the brightness slider at 0, half and the maximum; then the program memory,
-// store memory, storage card and storage items with the request's figures.
+// 100 % and charging; the brightness slider at 0, half and the maximum; the program memory,
+// store memory, storage card and storage items at 10, 50 and 90 % of their totals in use.
 Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request);
 
 // Writes the picture as PNG through a temporary file beside the target, so a failed write leaves

@@ -1,15 +1,19 @@
 // garbwise-render: draws a skin's items to a PNG file, exactly as the editor's preview draws
 // them, with fixed device figures (or those given), so a picture is the same on every machine.
 #include <getopt.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/cli.h"
+#include "common/gallery.h"
 #include "common/render.h"
 #include "platform/gdi/surface.h"
 #include "skin/vantel_skin.h"
@@ -17,6 +21,7 @@
 namespace {
 
 const char kUsage[] = R"(Usage: garbwise-render [OPTION]... SKIN.skin.ini OUT.png
+  or:  garbwise-render --gallery [OPTION]... FOLDER OUT.png
 Draws the items of a skin to a PNG picture (OUT "-" writes it to standard output), exactly as the Vantel Garbwise editor's preview draws
 them: battery, program memory, store memory, brightness, storage card and storage, stacked in
 that order with the skin's margin, on the Today screen's white background.
@@ -26,7 +31,16 @@ What is drawn:
                        origin at pixel (0, 0), the picture reaching to the bottom-right corner
                        of its bounds
   --sheet              a table of states in one picture: the battery at 5, 15, 30, 60, 100 %
-                       and charging, the brightness at 0, half and maximum, and the other items
+                       and charging, the brightness at 0, half and maximum, and the memory and
+                       storage items at low, middle and high use (10, 50, 90 % of their totals)
+  --gallery            every skin under FOLDER, found as the editor's catalogue finds them
+                       (file names holding ".skin.ini", subfolders included), each drawn
+                       once as without options and captioned with its path under FOLDER, in
+                       one contact sheet; large galleries shrink every picture by a whole
+                       factor to stay within the size limit. A skin that cannot be read is
+                       listed on standard error with its reason (and in the sheet), the
+                       others are still drawn, and the exit status is 1. On a terminal,
+                       standard error shows a progress bar.
   --qvga               the QVGA device (240 x 320) instead of VGA (480 x 640): its system font,
                        a 240-pixel Today screen, and every device pixel drawn as a 2 x 2 block,
                        as the editor shows a QVGA screen, so the skin has the size it has on
@@ -56,7 +70,8 @@ A charging battery is drawn at the step of its animation that a freshly opened p
 first (the fill at 20 %, or empty below 20 %).
 
 Exit status: 0 when the picture was written, 1 when the skin cannot be read or the picture
-cannot be drawn or written (standard output included), 2 for a wrong command line.
+cannot be drawn or written (standard output included), or when a skin of a gallery could not be
+drawn, 2 for a wrong command line.
 )";
 
 constexpr char kProgram[] = "garbwise-render";
@@ -88,6 +103,7 @@ std::string WriteToStandardOutput(const gdi::Surface& surface)
 enum Option {
     kItem = 1000,
     kSheet,
+    kGallery,
     kQvga,
     kBackground,
     kBattery,
@@ -104,6 +120,7 @@ enum Option {
 const option kOptions[] = {
     {"item", required_argument, nullptr, kItem},
     {"sheet", no_argument, nullptr, kSheet},
+    {"gallery", no_argument, nullptr, kGallery},
     {"qvga", no_argument, nullptr, kQvga},
     {"background", required_argument, nullptr, kBackground},
     {"battery", required_argument, nullptr, kBattery},
@@ -155,11 +172,63 @@ std::optional<COLORREF> ParseColour(const std::string& text)
     return RGB(static_cast<int>(value >> 16), static_cast<int>((value >> 8) & 0xFF), static_cast<int>(value & 0xFF));
 }
 
+// One line that rewrites itself: "[#####.....] 120/1000".
+void ShowProgress(int done, int total)
+{
+    constexpr int kWidth = 40;
+    static int shown = -1;
+    const int filled = total > 0 ? done * kWidth / total : kWidth;
+    if (filled == shown && done != total)
+        return;
+    shown = filled;
+    // Each skin is read first, then drawn.
+    const int skins = total / 2;
+    const bool drawing = done > skins;
+    std::fprintf(stderr, "\r[%s%s] %s %d/%d ", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                 std::string(static_cast<std::size_t>(kWidth - filled), '.').c_str(), drawing ? "drawing" : "reading",
+                 drawing ? done - skins : done, skins);
+    if (done == total)
+        std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+int DrawGallery(const std::string& folder, const std::string& out, const tools::RenderRequest& request)
+{
+    tools::StartPlatform();
+    std::vector<std::string> paths;
+    std::string error;
+    if (!tools::FindSkins(folder, &paths, &error))
+        return Failure(error);
+    if (paths.empty())
+        return Failure(folder + ": no skin found (no file name holds \".skin.ini\")");
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    const tools::Gallery gallery =
+        tools::RenderGallery(folder, paths, request, terminal ? ShowProgress : std::function<void(int, int)>());
+    if (!gallery.error.empty())
+        return Failure(folder + ": " + gallery.error);
+    int failed = 0;
+    for (const tools::GalleryTile& tile : gallery.tiles) {
+        if (tile.error.empty())
+            continue;
+        ++failed;
+        const std::string path = (std::filesystem::path(folder) / tile.label).lexically_normal().string();
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, tools::Printable(path).c_str(),
+                     tools::Printable(tile.error).c_str());
+    }
+    error = out == "-" ? WriteToStandardOutput(gallery.surface) : tools::WritePicture(gallery.surface, out);
+    if (!error.empty())
+        return Failure(error);
+    if (failed > 0)
+        std::fprintf(stderr, "%s: %d of %zu skins could not be drawn\n", kProgram, failed, paths.size());
+    return failed > 0 ? 1 : 0;
+}
+
 int Run(int argc, char** argv)
 {
     tools::RenderRequest request;
     int kind = -1;
     bool sheet = false;
+    bool gallery = false;
 
     opterr = 0;
     for (;;) {
@@ -176,6 +245,9 @@ int Run(int argc, char** argv)
             return 0;
         case kSheet:
             sheet = true;
+            break;
+        case kGallery:
+            gallery = true;
             break;
         case kQvga:
             request.screen = tools::Screen::Qvga;
@@ -232,9 +304,15 @@ int Run(int argc, char** argv)
     }
     const std::vector<std::string> files(argv + optind, argv + argc);
     if (files.size() != 2)
-        return UsageError(files.size() < 2 ? "needs a skin file and an output file" : "too many files");
+        return UsageError(files.size() < 2
+                              ? (gallery ? "needs a folder and an output file" : "needs a skin file and an output file")
+                              : "too many files");
     if (sheet && kind >= 0)
         return UsageError("--item and --sheet cannot be used together");
+    if (gallery && (sheet || kind >= 0))
+        return UsageError(std::string("--gallery and ") + (sheet ? "--sheet" : "--item") + " cannot be used together");
+    if (gallery)
+        return DrawGallery(files[0], files[1], request);
 
     tools::StartPlatform();
     std::string error;

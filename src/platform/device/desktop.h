@@ -9,6 +9,8 @@
 
 #include "platform/wintypes.h"
 
+class CVantelSkin;
+
 namespace device {
 
 struct EditorHooks {
@@ -32,6 +34,14 @@ struct EditorHooks {
     std::function<bool(HDC dc)> drawCurrentItem;
     // The current item's bounds relative to its origin (empty without one).
     std::function<RECT()> currentItemBounds;
+    // The selected part's rectangle in item coordinates, for the status line; false without
+    // a selected part.
+    std::function<bool(RECT* part)> selectedPart;
+    // The current item's kind (the item list's order: battery 0 ... storage 5), -1 without one:
+    // the states strip shows the states that change that item.
+    std::function<int()> currentItemKind;
+    // The open skin document, borrowed (null without one): for the exported state sheet.
+    std::function<CVantelSkin*()> document;
 };
 
 void SetEditorHooks(EditorHooks hooks);
@@ -40,5 +50,11 @@ const EditorHooks& CurrentEditorHooks();
 // The editor tells the desktop that what it shows around the screen may have changed: the
 // title (file name, unsaved mark), the undo state, the current item of the states strip.
 void EditorChanged();
+
+// Writes the open skin's state sheet as PNG to a host path, answering "" or an error message
+// for the user. The program registers it (the sheet is the renderer's), File > Export sheet...
+// calls it.
+void SetSheetWriter(std::function<std::string(const std::string& hostPath)> writer);
+const std::function<std::string(const std::string& hostPath)>& SheetWriter();
 
 } // namespace device

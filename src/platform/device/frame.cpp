@@ -1,16 +1,26 @@
-// The device frame: the desktop window around the emulated screen, its zoom, its menu, the
-// requests of other starts, and what closing it means.
+// The device frame: the desktop window around the emulated screen, its desktop menu bar, its
+// zoom and pixel grid, the status line, dropped skins, the requests of other starts, and what
+// closing it means.
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,8 +28,10 @@
 #include "platform/device/desktop.h"
 #include "platform/device/frame_impl.h"
 #include "platform/device/launcher.h"
+#include "platform/device/settings.h"
 #include "platform/gdi/font.h"
 #include "platform/kernel/device.h"
+#include "platform/kernel/files.h"
 #include "platform/user/dialog.h"
 #include "platform/user/instance.h"
 #include "platform/user/screen_impl.h"
@@ -31,6 +43,7 @@ DeviceFrame* frame = nullptr;
 Options started;
 bool restart = false;
 bool restartQvga = false;
+const QString kProgram = QStringLiteral("Vantel Garbwise");
 
 // Writes the screen as shown at zoom 1 to a host path, through a temporary file beside it.
 std::string WriteScreenshot(const std::string& path)
@@ -53,11 +66,113 @@ std::string WriteScreenshot(const std::string& path)
     return "ok";
 }
 
+void ShowFrame()
+{
+    if (frame)
+        return;
+    int zoom = started.zoom;
+    if (zoom <= 0)
+        zoom = SavedZoom().value_or(0);
+    if (zoom <= 0)
+        zoom = FittingZoom(started.panel);
+    bool panel = started.panel;
+    if (!started.panelGiven)
+        panel = SavedPanelShown().value_or(true);
+    frame = new DeviceFrame(zoom, panel);
+    frame->show();
+    frame->Raise();
+    user::ListenForOtherStarts(AnswerOtherStart);
+    frame->EditorChanged();
+}
+
+bool IsSkinName(const QString& path) { return path.endsWith(QStringLiteral(".skin.ini")); }
+
+// The desktop's commands reach the main window only while it has no dialog over it: a dialog
+// works on the document as it found it.
+bool EditorIdle()
+{
+    user::Screen& screen = user::Screen::Get();
+    user::Window* top = screen.Top();
+    return top && screen.Stack().size() == 1 && top->enabled;
+}
+
+QString DefaultAskPath(QWidget* parent, const QString& title, const QString& start, const QString& filter, bool save)
+{
+    return save ? QFileDialog::getSaveFileName(parent, title, start, filter)
+                : QFileDialog::getOpenFileName(parent, title, start, filter);
+}
+
+// The folder of the open skin, where the desktop's dialogs start.
+QString SkinFolder()
+{
+    const EditorHooks& hooks = CurrentEditorHooks();
+    const std::u16string path = hooks.skinPath ? hooks.skinPath() : std::u16string();
+    if (path.empty())
+        return QDir::homePath();
+    return QFileInfo(QString::fromStdString(kernel::HostPath(path.c_str()))).absolutePath();
+}
+
+// The open skin's file name without ".skin.ini", for proposed names.
+QString SkinStem()
+{
+    const EditorHooks& hooks = CurrentEditorHooks();
+    const std::u16string path = hooks.skinPath ? hooks.skinPath() : std::u16string();
+    QString name = QFileInfo(QString::fromStdString(kernel::HostPath(path.c_str()))).fileName();
+    if (name.endsWith(QStringLiteral(".skin.ini")))
+        name.chop(9);
+    return name.isEmpty() ? QStringLiteral("skin") : name;
+}
+
+} // namespace
+
+std::function<QString(QWidget*, const QString&, const QString&, const QString&, bool)> DeviceFrame::askPath =
+    DefaultAskPath;
+
+DeviceFrame* CurrentFrame() { return frame; }
+
+DeviceFrame* ShowFrameNow()
+{
+    ShowFrame();
+    return frame;
+}
+
+QString SkinFileOf(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && IsSkinName(url.toLocalFile()))
+            return url.toLocalFile();
+    }
+    return {};
+}
+
 std::string AnswerOtherStart(const std::string& request)
 {
     if (request == "raise") {
         if (frame)
             frame->Raise();
+        return "ok";
+    }
+    if (request.rfind("open ", 0) == 0) {
+        // Answered at once, opened from the event loop: opening can show a message box, and
+        // the second start is not kept waiting for the user.
+        const QString path = QString::fromStdString(request.substr(5));
+        const QFileInfo info(path);
+        if (!info.isAbsolute())
+            return "error not an absolute path";
+        if (!info.isFile())
+            return std::string("error ") + (info.exists() ? "not a file" : "No such file or directory");
+        if (!frame || !CurrentEditorHooks().open)
+            return "error the editor cannot open skins yet";
+        if (!EditorIdle())
+            return "error the running editor has a dialog open; close it first";
+        QTimer::singleShot(0, frame, [path] {
+            if (frame) {
+                frame->Raise();
+                frame->OpenSkin(path);
+            }
+        });
         return "ok";
     }
     if (request.rfind("screenshot ", 0) == 0)
@@ -81,18 +196,6 @@ std::string AnswerOtherStart(const std::string& request)
     return "error not understood";
 }
 
-void ShowFrame()
-{
-    if (frame)
-        return;
-    frame = new DeviceFrame(started.zoom > 0 ? started.zoom : FittingZoom(started.panel), started.panel);
-    frame->show();
-    frame->Raise();
-    user::ListenForOtherStarts(AnswerOtherStart);
-}
-
-} // namespace
-
 ScreenView::ScreenView(QGraphicsScene* scene) : QGraphicsView(scene)
 {
     setFrameShape(QFrame::NoFrame);
@@ -104,8 +207,18 @@ ScreenView::ScreenView(QGraphicsScene* scene) : QGraphicsView(scene)
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     setRenderHints(QPainter::RenderHints());
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setAcceptDrops(true);
     setSceneRect(0, 0, user::Screen::Get().Width(), user::Screen::Get().Height());
-    user::Screen::Get().SetChangeListener([this] { viewport()->update(); });
+    user::Screen::Get().SetChangeListener([this] {
+        shown_ = QImage();
+        viewport()->update();
+        if (pointerListener_)
+            pointerListener_();
+        if (screenListener_)
+            screenListener_();
+    });
 }
 
 void ScreenView::SetZoom(int zoom)
@@ -116,27 +229,116 @@ void ScreenView::SetZoom(int zoom)
     viewport()->update();
 }
 
+const QImage& ScreenView::Shown()
+{
+    if (shown_.isNull())
+        shown_ = user::Screen::Get().Render();
+    return shown_;
+}
+
+void ScreenView::SetGrid(bool on)
+{
+    grid_ = on;
+    viewport()->update();
+}
+
 void ScreenView::paintEvent(QPaintEvent*)
 {
     // The view keeps its own bookkeeping of what is dirty; it runs on an empty area, and the
     // picture drawn is the screen at device resolution, magnified without smoothing.
     QPaintEvent nothing{QRegion()};
     QGraphicsView::paintEvent(&nothing);
-    const QImage image = user::Screen::Get().Render();
+    shown_ = user::Screen::Get().Render();
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRect(0, 0, image.width() * zoom_, image.height() * zoom_), image);
+    painter.drawImage(QRect(0, 0, shown_.width() * zoom_, shown_.height() * zoom_), shown_);
+    if (GridShown()) {
+        // One line of the desktop between device pixels, on the magnified picture only.
+        painter.setPen(QPen(QColor(128, 128, 128, 96), 0));
+        const int w = shown_.width() * zoom_;
+        const int h = shown_.height() * zoom_;
+        for (int x = zoom_; x < w; x += zoom_)
+            painter.drawLine(x, 0, x, h - 1);
+        for (int y = zoom_; y < h; y += zoom_)
+            painter.drawLine(0, y, w - 1, y);
+    }
+}
+
+void ScreenView::TrackPointer(QPoint position)
+{
+    QPoint pixel(-1, -1);
+    const int x = position.x() / zoom_;
+    const int y = position.y() / zoom_;
+    if (position.x() >= 0 && position.y() >= 0 && x < user::Screen::Get().Width() && y < user::Screen::Get().Height())
+        pixel = QPoint(x, y);
+    if (pixel == pointer_)
+        return;
+    pointer_ = pixel;
+    if (pointerListener_)
+        pointerListener_();
+}
+
+void ScreenView::mouseMoveEvent(QMouseEvent* event)
+{
+    TrackPointer(event->position().toPoint());
+    QGraphicsView::mouseMoveEvent(event);
+}
+
+void ScreenView::leaveEvent(QEvent* event)
+{
+    TrackPointer(QPoint(-1, -1));
+    QGraphicsView::leaveEvent(event);
+}
+
+// A skin file dragged over the screen is the frame's, not a drop into the device's widgets.
+void ScreenView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!SkinFileOf(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        QGraphicsView::dragEnterEvent(event);
+}
+
+void ScreenView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!SkinFileOf(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        QGraphicsView::dragMoveEvent(event);
+}
+
+void ScreenView::dropEvent(QDropEvent* event)
+{
+    const QString path = SkinFileOf(event->mimeData());
+    if (path.isEmpty()) {
+        QGraphicsView::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    if (auto* owner = dynamic_cast<DeviceFrame*>(window()))
+        QTimer::singleShot(0, owner, [owner, path] { owner->OpenSkin(path); });
 }
 
 DeviceFrame::DeviceFrame(int zoom, bool panelShown)
 {
-    setWindowTitle(QStringLiteral("Vantel Garbwise"));
+    setWindowTitle(kProgram);
+    setAcceptDrops(true);
     auto* central = new QWidget(this);
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    auto* screenColumn = new QVBoxLayout;
+    screenColumn->setContentsMargins(0, 0, 0, 0);
+    screenColumn->setSpacing(0);
     view_ = new ScreenView(user::Screen::Get().Scene());
-    row->addWidget(view_, 0, Qt::AlignTop);
+    screenColumn->addWidget(view_, 0, Qt::AlignTop | Qt::AlignLeft);
+    status_ = new QLabel(central);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setContentsMargins(6, 2, 6, 2);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    screenColumn->addWidget(status_);
+    screenColumn->addStretch(1);
+    row->addLayout(screenColumn);
     panelArea_ = new QScrollArea(central);
     panelArea_->setWidgetResizable(true);
     panelArea_->setWidget(MakeEmulatorPanel(panelArea_));
@@ -144,33 +346,245 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     row->addWidget(panelArea_);
     setCentralWidget(central);
     BuildMenus();
-    view_->SetZoom(zoom);
+    view_->SetPointerListener([this] { UpdateStatus(); });
+    statesTimer_ = new QTimer(this);
+    statesTimer_->setSingleShot(true);
+    statesTimer_->setInterval(120);
+    connect(statesTimer_, &QTimer::timeout, this, [this] { RefreshStates(panelArea_->widget()); });
+    view_->SetScreenListener([this] {
+        if (!statesTimer_->isActive())
+            statesTimer_->start();
+    });
+    view_->SetGrid(SavedGrid().value_or(false));
+    gridAction_->setChecked(view_->Grid());
+    SetZoom(zoom);
     ShowPanel(panelShown);
+    UpdateEditActions();
+    UpdateStatus();
     view_->setFocus();
 }
 
+QAction* DeviceFrame::Action(const QString& name) const { return findChild<QAction*>(name); }
+
+QWidget* DeviceFrame::Panel() const { return panelArea_->widget(); }
+
 void DeviceFrame::BuildMenus()
 {
+    const auto add = [this](QMenu* menu, const QString& name, const QString& text, const QKeySequence& keys,
+                            std::function<void()> run) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, [run] { run(); });
+        return action;
+    };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* quit = file->addAction(QStringLiteral("&Quit"));
-    quit->setShortcut(QKeySequence::Quit);
-    connect(quit, &QAction::triggered, this, [this] { close(); });
+    add(file, QStringLiteral("open"), QStringLiteral("&Open..."), QKeySequence::Open, [this] { OpenWithDialog(); });
+    recentMenu_ = file->addMenu(QStringLiteral("Open &Recent"));
+    connect(recentMenu_, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
+    FillRecentMenu();
+    reloadAction_ =
+        add(file, QStringLiteral("reload"), QStringLiteral("Re&load"), QKeySequence(Qt::Key_F5), [this] { Reload(); });
+    file->addSeparator();
+    exportAction_ = add(file, QStringLiteral("export-sheet"), QStringLiteral("&Export sheet..."),
+                        QKeySequence(QStringLiteral("Ctrl+E")), [this] { ExportSheet(); });
+    add(file, QStringLiteral("screenshot"), QStringLiteral("&Screenshot..."),
+        QKeySequence(QStringLiteral("Ctrl+Shift+E")), [this] { Screenshot(); });
+    file->addSeparator();
+    add(file, QStringLiteral("quit"), QStringLiteral("&Quit"), QKeySequence::Quit, [this] { close(); });
+    connect(file, &QMenu::aboutToShow, this, [this] { UpdateEditActions(); });
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    undoAction_ = add(edit, QStringLiteral("undo"), QStringLiteral("&Undo"), QKeySequence::Undo, [this] { Undo(); });
+    redoAction_ = add(edit, QStringLiteral("redo"), QStringLiteral("&Redo"), QKeySequence(), [this] { Redo(); });
+    redoAction_->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
+    connect(edit, &QMenu::aboutToShow, this, [this] { UpdateEditActions(); });
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    panelAction_ = view->addAction(QStringLiteral("Emulator &panel"));
-    panelAction_->setCheckable(true);
-    panelAction_->setShortcut(QKeySequence(Qt::Key_F9));
-    connect(panelAction_, &QAction::toggled, this, [this](bool on) { ShowPanel(on); });
+    QMenu* profile = view->addMenu(QStringLiteral("&Profile"));
+    auto* profiles = new QActionGroup(this);
+    vgaAction_ = profile->addAction(QStringLiteral("&VGA 480 x 640"));
+    qvgaAction_ = profile->addAction(QStringLiteral("&QVGA 240 x 320"));
+    vgaAction_->setObjectName(QStringLiteral("profile-vga"));
+    qvgaAction_->setObjectName(QStringLiteral("profile-qvga"));
+    for (QAction* action : {vgaAction_, qvgaAction_}) {
+        action->setCheckable(true);
+        profiles->addAction(action);
+    }
+    (gdi::ScreenScale() == 1 ? qvgaAction_ : vgaAction_)->setChecked(true);
+    connect(vgaAction_, &QAction::triggered, this, [this] { SwitchProfile(false); });
+    connect(qvgaAction_, &QAction::triggered, this, [this] { SwitchProfile(true); });
     view->addSeparator();
     auto* zooms = new QActionGroup(this);
     for (int z = 1; z <= 4; ++z) {
         QAction* action = view->addAction(QStringLiteral("Zoom &%1x").arg(z));
+        action->setObjectName(QStringLiteral("zoom-%1").arg(z));
         action->setCheckable(true);
         action->setShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(z)));
         zooms->addAction(action);
         zoomActions_.push_back(action);
         connect(action, &QAction::triggered, this, [this, z] { SetZoom(z); });
     }
+    add(view, QStringLiteral("zoom-in"), QStringLiteral("Zoom &in"), QKeySequence::ZoomIn,
+        [this] { SetZoom(view_->Zoom() + 1); });
+    add(view, QStringLiteral("zoom-out"), QStringLiteral("Zoom &out"), QKeySequence::ZoomOut,
+        [this] { SetZoom(view_->Zoom() - 1); });
+    view->addSeparator();
+    panelAction_ = view->addAction(QStringLiteral("Emulator &panel"));
+    panelAction_->setObjectName(QStringLiteral("panel"));
+    panelAction_->setCheckable(true);
+    panelAction_->setShortcut(QKeySequence(Qt::Key_F9));
+    connect(panelAction_, &QAction::toggled, this, [this](bool on) { ShowPanel(on); });
+    gridAction_ = view->addAction(QStringLiteral("Pixel &grid"));
+    gridAction_->setObjectName(QStringLiteral("grid"));
+    gridAction_->setCheckable(true);
+    gridAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
+    gridAction_->setToolTip(QStringLiteral("Lines between the device's pixels, from zoom 3x up"));
+    connect(gridAction_, &QAction::toggled, this, [this](bool on) { SetGrid(on); });
+}
+
+void DeviceFrame::FillRecentMenu()
+{
+    recentMenu_->clear();
+    const std::vector<std::string> recent = RecentSkins();
+    int n = 0;
+    for (const std::string& path : recent) {
+        const QString text = QString::fromStdString(path);
+        // The first nine carry a mnemonic digit; the path is escaped so an "&" in it shows.
+        QString label = QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (++n < 10)
+            label = QStringLiteral("&%1 %2").arg(n).arg(label);
+        QAction* action = recentMenu_->addAction(label);
+        action->setData(text);
+        connect(action, &QAction::triggered, this, [this, text] { OpenSkin(text); });
+    }
+    if (recent.empty())
+        recentMenu_->addAction(QStringLiteral("(none)"))->setEnabled(false);
+    else {
+        recentMenu_->addSeparator();
+        connect(recentMenu_->addAction(QStringLiteral("&Clear list")), &QAction::triggered, this, [this] {
+            for (const std::string& path : RecentSkins())
+                ForgetSkin(path);
+            FillRecentMenu();
+        });
+    }
+}
+
+bool DeviceFrame::EditorIdle(const QString& what)
+{
+    if (device::EditorIdle())
+        return true;
+    QMessageBox::information(this, kProgram, QStringLiteral("Close the open dialogs first: %1.").arg(what));
+    return false;
+}
+
+bool DeviceFrame::OpenSkin(const QString& hostPath)
+{
+    const EditorHooks& hooks = CurrentEditorHooks();
+    if (!hooks.open)
+        return false;
+    if (!EditorIdle(QStringLiteral("a skin opens into the main window")))
+        return false;
+    const QString absolute = QFileInfo(hostPath).absoluteFilePath();
+    if (!QFileInfo(absolute).isFile()) {
+        QMessageBox::warning(this, kProgram, QStringLiteral("Could not open %1: no such file.").arg(absolute));
+        ForgetSkin(absolute.toStdString());
+        return false;
+    }
+    const bool opened = hooks.open(kernel::DevicePath(absolute.toStdString()));
+    EditorChanged();
+    return opened;
+}
+
+void DeviceFrame::OpenWithDialog()
+{
+    const QString path = askPath(this, QStringLiteral("Open skin"), SkinFolder(),
+                                 QStringLiteral("Skins (*.skin.ini);;All files (*)"), false);
+    if (!path.isEmpty())
+        OpenSkin(path);
+}
+
+void DeviceFrame::Reload()
+{
+    const EditorHooks& hooks = CurrentEditorHooks();
+    if (hooks.reload && EditorIdle(QStringLiteral("reloading replaces the open skin")))
+        hooks.reload();
+    EditorChanged();
+}
+
+void DeviceFrame::Undo()
+{
+    const EditorHooks& hooks = CurrentEditorHooks();
+    if (hooks.undo && (!hooks.canUndo || hooks.canUndo()) && EditorIdle(QStringLiteral("undo changes the skin")))
+        hooks.undo();
+    EditorChanged();
+}
+
+void DeviceFrame::Redo()
+{
+    const EditorHooks& hooks = CurrentEditorHooks();
+    if (hooks.redo && (!hooks.canRedo || hooks.canRedo()) && EditorIdle(QStringLiteral("redo changes the skin")))
+        hooks.redo();
+    EditorChanged();
+}
+
+void DeviceFrame::ExportSheet()
+{
+    const EditorHooks& hooks = CurrentEditorHooks();
+    if (!SheetWriter() || !hooks.skinPath || hooks.skinPath().empty()) {
+        QMessageBox::information(this, kProgram, QStringLiteral("Open a skin first."));
+        return;
+    }
+    const QString path =
+        askPath(this, QStringLiteral("Export state sheet"), QDir(SkinFolder()).filePath(SkinStem() + "-sheet.png"),
+                QStringLiteral("PNG pictures (*.png)"), true);
+    if (path.isEmpty())
+        return;
+    const std::string error = SheetWriter()(path.toStdString());
+    if (!error.empty())
+        QMessageBox::warning(this, kProgram,
+                             QStringLiteral("Could not export the sheet: %1").arg(QString::fromStdString(error)));
+}
+
+void DeviceFrame::Screenshot()
+{
+    const QString path =
+        askPath(this, QStringLiteral("Save screenshot"), QDir(SkinFolder()).filePath(SkinStem() + "-screen.png"),
+                QStringLiteral("PNG pictures (*.png)"), true);
+    if (path.isEmpty())
+        return;
+    const std::string answer = WriteScreenshot(path.toStdString());
+    if (answer != "ok")
+        QMessageBox::warning(
+            this, kProgram,
+            QStringLiteral("Could not save the screenshot %1: %2")
+                .arg(path, QString::fromStdString(answer.substr(answer.rfind("error ", 0) == 0 ? 6 : 0))));
+}
+
+bool DeviceFrame::SwitchProfile(bool qvga)
+{
+    // The screen's layout follows its profile from the start, so a switch restarts the
+    // editor, through its Done button: with a skin open it asks to save first.
+    const bool now = gdi::ScreenScale() == 1;
+    const auto showCurrent = [this, now] {
+        (now ? qvgaAction_ : vgaAction_)->setChecked(true);
+        ShowProfile(panelArea_->widget(), now);
+    };
+    if (qvga == now) {
+        showCurrent();
+        return true;
+    }
+    user::Screen& screen = user::Screen::Get();
+    user::Window* top = screen.Top();
+    if (!top || screen.Stack().size() != 1 || !top->enabled) {
+        QMessageBox::information(
+            this, kProgram, QStringLiteral("Close the open dialogs first: switching the screen restarts the editor."));
+        showCurrent();
+        return false;
+    }
+    RequestProfileRestart(qvga);
+    PostMessageW(top->Handle(), WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    return true;
 }
 
 void DeviceFrame::SetZoom(int zoom)
@@ -178,7 +592,17 @@ void DeviceFrame::SetZoom(int zoom)
     view_->SetZoom(zoom);
     for (int z = 1; z <= static_cast<int>(zoomActions_.size()); ++z)
         zoomActions_[static_cast<std::size_t>(z - 1)]->setChecked(z == view_->Zoom());
+    gridAction_->setEnabled(view_->Zoom() >= 3);
+    SaveZoom(view_->Zoom());
     FitToContents();
+}
+
+void DeviceFrame::SetGrid(bool on)
+{
+    view_->SetGrid(on);
+    if (gridAction_->isChecked() != on)
+        gridAction_->setChecked(on);
+    SaveGrid(on);
 }
 
 void DeviceFrame::ShowPanel(bool shown)
@@ -186,8 +610,11 @@ void DeviceFrame::ShowPanel(bool shown)
     panelArea_->setVisible(shown);
     if (panelAction_->isChecked() != shown)
         panelAction_->setChecked(shown);
+    SavePanelShown(shown);
     FitToContents();
 }
+
+bool DeviceFrame::PanelShown() const { return !panelArea_->isHidden(); }
 
 void DeviceFrame::FitToContents()
 {
@@ -202,6 +629,84 @@ void DeviceFrame::Raise()
         showNormal();
     raise();
     activateWindow();
+}
+
+void DeviceFrame::UpdateEditActions()
+{
+    const EditorHooks& hooks = CurrentEditorHooks();
+    const bool open = hooks.skinPath && !hooks.skinPath().empty();
+    undoAction_->setEnabled(hooks.undo && hooks.canUndo && hooks.canUndo());
+    redoAction_->setEnabled(hooks.redo && hooks.canRedo && hooks.canRedo());
+    reloadAction_->setEnabled(open && hooks.reload);
+    exportAction_->setEnabled(open && SheetWriter());
+}
+
+QString DeviceFrame::StatusText()
+{
+    QString text;
+    const QPoint pixel = view_->Pointer();
+    const QImage& shown = view_->Shown();
+    if (pixel.x() >= 0 && shown.valid(pixel)) {
+        const QColor colour = shown.pixelColor(pixel);
+        text = QStringLiteral("x %1, y %2   %3 (%4, %5, %6)")
+                   .arg(pixel.x())
+                   .arg(pixel.y())
+                   .arg(colour.name(QColor::HexRgb).toUpper())
+                   .arg(colour.red())
+                   .arg(colour.green())
+                   .arg(colour.blue());
+    } else {
+        text = QStringLiteral("x -, y -");
+    }
+    const EditorHooks& hooks = CurrentEditorHooks();
+    RECT part{};
+    if (hooks.selectedPart && hooks.selectedPart(&part))
+        text += QStringLiteral("      part x %1, y %2, w %3, h %4")
+                    .arg(part.left)
+                    .arg(part.top)
+                    .arg(part.right - part.left)
+                    .arg(part.bottom - part.top);
+    return text;
+}
+
+void DeviceFrame::UpdateStatus() { status_->setText(StatusText()); }
+
+void DeviceFrame::EditorChanged()
+{
+    // "aqua.skin.ini* - Vantel Garbwise" while it has unsaved changes; the name of the program
+    // stays last, so desktop tools find the window by it.
+    const EditorHooks& hooks = CurrentEditorHooks();
+    QString title = kProgram;
+    const std::u16string path = hooks.skinPath ? hooks.skinPath() : std::u16string();
+    if (!path.empty()) {
+        const std::size_t slash = path.find_last_of(u'\\');
+        const std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
+        const bool modified = hooks.modified && hooks.modified();
+        title = user::ToQString(name) + (modified ? QStringLiteral("*") : QString()) + QStringLiteral(" - ") + title;
+        // Whatever opened it (the catalogue, a path, a drop), the skin is one of the recent.
+        if (path != lastPath_)
+            RememberSkin(kernel::HostPath(path.c_str()));
+    }
+    lastPath_ = path;
+    setWindowTitle(title);
+    UpdateEditActions();
+    UpdateStatus();
+    RefreshStates(panelArea_->widget());
+}
+
+void DeviceFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!SkinFileOf(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void DeviceFrame::dropEvent(QDropEvent* event)
+{
+    const QString path = SkinFileOf(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    QTimer::singleShot(0, this, [this, path] { OpenSkin(path); });
 }
 
 void DeviceFrame::closeEvent(QCloseEvent* event)
@@ -258,11 +763,18 @@ bool Start(const Options& options)
         if (frame)
             frame->Raise();
     };
+    host.toDesktop = [](QPoint at) {
+        if (!frame)
+            return at;
+        ScreenView* view = frame->View();
+        return view->viewport()->mapToGlobal(view->mapFromScene(QPointF(at)));
+    };
     host.firstWindowShown = ShowFrame;
     user::SetScreenHost(host);
-    // The preview follows the simulated device as the device's preview follows its figures.
+    // The preview follows the simulated device as the device's preview follows its figures;
+    // the states strip's passing figures are not shown.
     kernel::Device().Subscribe([] {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) && !DrawingStates())
             user::Screen::Get().InvalidateAll();
     });
     return true;
@@ -270,20 +782,8 @@ bool Start(const Options& options)
 
 void EditorChanged()
 {
-    if (!frame)
-        return;
-    // "aqua.skin.ini* - Vantel Garbwise" while it has unsaved changes; the name of the program
-    // stays last, so desktop tools find the window by it.
-    const EditorHooks& hooks = CurrentEditorHooks();
-    QString title = QStringLiteral("Vantel Garbwise");
-    const std::u16string path = hooks.skinPath ? hooks.skinPath() : std::u16string();
-    if (!path.empty()) {
-        const std::size_t slash = path.find_last_of(u'\\');
-        const std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
-        const bool modified = hooks.modified && hooks.modified();
-        title = user::ToQString(name) + (modified ? QStringLiteral("*") : QString()) + QStringLiteral(" - ") + title;
-    }
-    frame->setWindowTitle(title);
+    if (frame)
+        frame->EditorChanged();
 }
 
 bool RestartRequested(std::vector<std::string>* arguments)
@@ -297,7 +797,7 @@ bool RestartRequested(std::vector<std::string>* arguments)
         arguments->push_back("--zoom=" + std::to_string(frame->View()->Zoom()));
     if (!started.profileFile.empty())
         arguments->push_back("--device-profile=" + started.profileFile);
-    if (frame && !frame->findChild<QScrollArea*>()->isVisible())
+    if (frame && !frame->PanelShown())
         arguments->push_back("--no-panel");
     return true;
 }

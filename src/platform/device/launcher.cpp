@@ -14,20 +14,25 @@ namespace {
 
 const char kUsage[] = "Usage: garbwise [OPTION]... [SKIN.skin.ini]\n"
                       "The skin editor of the Vantel Today-screen indicators, on an emulated Pocket PC screen.\n"
+                      "A skin named while the editor already runs opens in the running editor.\n"
                       "\n"
                       "  --qvga                 run on the 240 x 320 device (default: 480 x 640, VGA)\n"
-                      "  --zoom N               show every device pixel as N x N (1, 2 or 3; default: the\n"
-                      "                         largest that fits the desktop)\n"
+                      "  --zoom N               show every device pixel as N x N (1 to 4; default: the zoom\n"
+                      "                         last chosen, else the largest that fits the desktop)\n"
                       "  --device-profile FILE  simulate the device figures of a device-profile file\n"
-                      "  --no-panel             start with the emulator panel hidden\n"
+                      "  --no-panel             start with the emulator panel hidden (default: as last shown)\n"
                       "  --screenshot OUT.png   write the screen of the running editor (device pixels) to\n"
                       "                         OUT.png, then exit\n"
                       "  --help                 show this help and exit\n"
                       "  --version              show the version and exit\n"
                       "\n"
+                      "\n"
+                      "The recent skins, the zoom and the panel are kept in $XDG_CONFIG_HOME/garbwise/settings.ini.\n"
+                      "\n"
                       "Exit status: 0 when the editor ended (or a second start handed over to the first),\n"
-                      "1 when the editor could not start or a screenshot could not be written, 2 for a wrong\n"
-                      "command line or when --screenshot finds no running editor.\n";
+                      "1 when the editor could not start, the running editor could not take the skin, or a\n"
+                      "screenshot could not be written, 2 for a wrong command line or when --screenshot finds\n"
+                      "no running editor.\n";
 
 int Usage(const char* message, const char* argument)
 {
@@ -76,6 +81,7 @@ int ParseOptions(int argc, char** argv, Options* options)
             options->qvga = false;
         } else if (std::strcmp(arg, "--no-panel") == 0) {
             options->panel = false;
+            options->panelGiven = true;
         } else if (ValueOf("--zoom", argc, argv, &i, &value)) {
             if (!value)
                 return Usage("option requires an argument", arg);
@@ -112,6 +118,25 @@ int RequestScreenshot(const std::string& path)
         std::fprintf(stderr, "garbwise: no running editor to take a screenshot of\n");
         return 2;
     }
+    if (answer == "ok")
+        return 0;
+    std::fprintf(stderr, "garbwise: %s: %s\n", path.c_str(),
+                 answer.rfind("error ", 0) == 0 ? answer.c_str() + 6 : answer.c_str());
+    return 1;
+}
+
+int HandOverSkin(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+    if (error)
+        return -1;
+    // The request is one line.
+    if (absolute.string().find_first_of("\r\n") != std::string::npos)
+        return -1;
+    std::string answer;
+    if (!user::AskRunningEditor("open " + absolute.string(), &answer, 10000))
+        return -1;
     if (answer == "ok")
         return 0;
     std::fprintf(stderr, "garbwise: %s: %s\n", path.c_str(),

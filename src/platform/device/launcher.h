@@ -12,6 +12,7 @@ struct Options {
     bool qvga = false;
     int zoom = 0; // 0: the largest that fits the desktop
     bool panel = true;
+    bool panelGiven = false; // --no-panel was given: it wins over the saved setting
     std::string profileFile;
     std::string screenshotPath;
     std::vector<std::string> skinPaths; // skins named on the command line
@@ -24,6 +25,11 @@ int ParseOptions(int argc, char** argv, Options* options);
 // Asks the running editor of this user to write its screen, device pixels as shown at zoom 1,
 // to path. Answers the exit code: 0 written, 1 it could not write, 2 no editor runs.
 int RequestScreenshot(const std::string& path);
+
+// Hands a skin path to the running editor of this user, which opens it. Answers -1 when no
+// editor runs (this start goes on and opens it itself), else the exit code: 0 handed over, 1
+// the running editor refused it (the reason on standard error).
+int HandOverSkin(const std::string& path);
 
 // Applies the options (screen profile, device profile) and prepares the frame, which appears
 // with the editor's first window.

@@ -357,5 +357,7 @@ HFONT CreateFontIndirectW(const LOGFONTW* description)
 // Under LeakSanitizer: fontconfig, which Qt's font engine starts with the first text drawn,
 // keeps blocks that no pointer reaches for the life of the process (about 2 KB, once). They are
 // not leaks of ours, and every program and test that draws text comes through here, so the
-// sanitizer suite passes as documented, with or without LSAN_OPTIONS. Unused in other builds.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// sanitizer suite passes as documented, with or without LSAN_OPTIONS. Likewise libdbus, whose
+// connection Qt opens when the editor runs on a desktop (X11): it keeps its message buffers for
+// the life of the process. Unused in other builds.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }

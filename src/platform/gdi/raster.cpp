@@ -352,8 +352,8 @@ void MaskCopy(Surface& destination, int x, int y, int width, int height, const S
         Meet(Meet(Inside(x, width, destination.width), Inside(sx, width, source.width)), Inside(mx, width, mask.width));
     const Range rows = Meet(Meet(Inside(y, height, destination.height), Inside(sy, height, source.height)),
                             Inside(my, height, mask.height));
-    // A copy wholly outside one of the surfaces (a part dragged off the screen) touches nothing.
-    if (cols.begin >= cols.end || rows.begin >= rows.end)
+    // A block wholly beyond an edge copies nothing (the ranges do not meet).
+    if (cols.end <= cols.begin || rows.end <= rows.begin)
         return;
     // The glass caps' copy: source where the mask is 0, destination kept where it is 1.
     const bool transparentCorners = fore == Rop::Keep && back == Rop::Copy && map.kind == PixelMap::Kind::Same;

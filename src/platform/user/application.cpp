@@ -133,6 +133,18 @@ QString ToQString(std::u16string_view text)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+QString BreakablePaths(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (QChar c : text) {
+        out += c;
+        if (c == u'\\' || c == u'/')
+            out += QChar(0x200B);
+    }
+    return out;
+}
+
 std::u16string FromQString(const QString& text)
 {
     return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));

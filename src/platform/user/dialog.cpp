@@ -2,6 +2,7 @@
 // default keys and the frame of a dialog that is not full screen.
 #include "platform/user/dialog.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPainter>
@@ -69,7 +70,7 @@ public:
         auto* client = new PaintedWidget(this, frame_);
         SetWidget(frame_, client);
         frame_->SetChrome((style & WS_CAPTION) == WS_CAPTION, true);
-        WatchContextGestures(this, client);
+        WatchContextGestures(this, client, false);
         return true;
     }
 
@@ -151,6 +152,14 @@ void DialogFrame::keyPressEvent(QKeyEvent* event)
 {
     // A dialog run over another one takes Enter as OK and Escape as cancel. The main window,
     // whose cancel ends the editor, takes neither.
+    const bool enterOrEscape =
+        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape;
+    // Other keys reach the dialog's procedure when the dialog itself has the focus (none of its
+    // controls), as on a desktop keyboard; a key a control left over is not the dialog's.
+    if (!enterOrEscape && ReceivesOwnKey(this) && SendKeyDown(dialog_, event)) {
+        event->accept();
+        return;
+    }
     if (!(dialog_->owner || dialog_->dialogKeys) || !dialog_->enabled) {
         event->ignore();
         return;
@@ -287,9 +296,12 @@ INT_PTR RunModal(Window* made, LPARAM param)
         if (!dialog->ended) {
             Screen::Get().Add(dialog);
             dialog->Invalidate(true);
+            // WM_INITDIALOG answering FALSE keeps the focus where its handler put it.
+            QWidget* focused = QApplication::focusWidget();
+            const bool focusInside = focused && dialog->Widget()->isAncestorOf(focused);
             if (focusDefault && (first = FirstTabStop(dialog)))
                 SetFocus(first->Handle());
-            else
+            else if (!focusInside)
                 dialog->Widget()->setFocus();
             QEventLoop loop;
             dialog->loop = &loop;

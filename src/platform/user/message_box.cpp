@@ -67,7 +67,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     const int clientWidth = screenWidth - 16 * s - 2;
     const QFont font = user::DeviceFontPoints(8);
     const QFontMetrics metrics(font);
-    const QString shown = user::ToQString(text ? std::u16string_view(text) : std::u16string_view());
+    const QString shown = user::BreakablePaths(user::ToQString(text ? std::u16string_view(text) : std::u16string_view()));
     const QRect textRect = metrics.boundingRect(QRect(0, 0, clientWidth - 2 * margin, 10000),
                                                 Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, shown);
     const int buttonWidth = 48 * s;

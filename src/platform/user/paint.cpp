@@ -1,6 +1,8 @@
 // Painting into windows: the backing surface, WM_ERASEBKGND and WM_PAINT, device contexts on
 // it; the stylus on painted windows and the context gestures of every window.
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -53,7 +55,8 @@ LPARAM ScreenPointParam(Window* window, QPointF local)
 // Tap-and-hold: a press held still for half a second. The right button asks at once.
 class ContextGestures : public QObject {
 public:
-    ContextGestures(Window* window, QWidget* widget) : QObject(widget), window_(window->Handle()), widget_(widget)
+    ContextGestures(Window* window, QWidget* widget, bool hold)
+        : QObject(widget), window_(window->Handle()), widget_(widget), holdAsks_(hold)
     {
         hold_.setSingleShot(true);
         hold_.setInterval(kHoldMilliseconds);
@@ -76,7 +79,7 @@ protected:
                 Ask(mouse->position());
                 return true;
             }
-            if (mouse->button() == Qt::LeftButton) {
+            if (mouse->button() == Qt::LeftButton && holdAsks_) {
                 pressedAt_ = mouse->position();
                 hold_.start();
             }
@@ -113,13 +116,70 @@ private:
 
     HWND window_;
     QWidget* widget_;
+    bool holdAsks_; // a held press asks too; else only the right button
     QTimer hold_;
     QPointF pressedAt_;
 };
 
+// The modifiers of the key being delivered: what GetKeyState answers meanwhile, since the
+// keyboard's own state may lag behind the event (and tests send events without a keyboard).
+const Qt::KeyboardModifiers* deliveredModifiers = nullptr;
+
+int VirtualKeyOf(int key)
+{
+    switch (key) {
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    default:
+        break;
+    }
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return key; // the same codes as the device's
+    return 0;
+}
+
 } // namespace
 
-void WatchContextGestures(Window* window, QWidget* widget) { new ContextGestures(window, widget); }
+bool ReceivesOwnKey(QWidget* widget)
+{
+    // Keys go to the focus widget of the window and climb to its parents when it leaves them;
+    // with none focused, the window's widget itself receives them.
+    QWidget* focused = widget->window()->focusWidget();
+    return !focused || focused == widget;
+}
+
+bool SendKeyDown(Window* window, QKeyEvent* event)
+{
+    const int key = VirtualKeyOf(event->key());
+    if (!key || !window->enabled)
+        return false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const Qt::KeyboardModifiers* outer = deliveredModifiers;
+    deliveredModifiers = &modifiers;
+    const LPARAM param = 1 | (event->isAutoRepeat() ? (LPARAM{1} << 30) : 0);
+    const HWND handle = window->Handle();
+    Guarded("a key handler", [&] { return SendMessageW(handle, WM_KEYDOWN, static_cast<WPARAM>(key), param); });
+    deliveredModifiers = outer;
+    return true;
+}
+
+void WatchContextGestures(Window* window, QWidget* widget, bool hold) { new ContextGestures(window, widget, hold); }
 
 void Window::ResizeBacking(int width, int height)
 {
@@ -209,6 +269,16 @@ void PaintedWidget::mouseDoubleClickEvent(QMouseEvent* event)
     mousePressEvent(event);
 }
 
+void PaintedWidget::keyPressEvent(QKeyEvent* event)
+{
+    // Only a key this window receives itself: one that a focused control left over goes on to
+    // the dialog's frame (Enter and Escape) and is not the window's.
+    if (ReceivesOwnKey(this) && SendKeyDown(window_, event))
+        event->accept();
+    else
+        event->ignore();
+}
+
 } // namespace user
 
 using user::Window;
@@ -280,6 +350,20 @@ int ReleaseDC(HWND handle, HDC dc)
     if (window && window->Client())
         window->Client()->update();
     return 1;
+}
+
+SHORT GetKeyState(int virtualKey)
+{
+    const Qt::KeyboardModifiers modifiers =
+        user::deliveredModifiers ? *user::deliveredModifiers : QGuiApplication::queryKeyboardModifiers();
+    Qt::KeyboardModifier wanted = Qt::NoModifier;
+    if (virtualKey == VK_SHIFT)
+        wanted = Qt::ShiftModifier;
+    else if (virtualKey == VK_CONTROL)
+        wanted = Qt::ControlModifier;
+    else if (virtualKey == VK_MENU)
+        wanted = Qt::AltModifier;
+    return wanted != Qt::NoModifier && (modifiers & wanted) ? static_cast<SHORT>(0x8000) : SHORT{0};
 }
 
 COLORREF GetSysColor(int index) { return user::SystemColor(index); }

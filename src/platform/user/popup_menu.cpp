@@ -1,8 +1,6 @@
 // Popup menus shown as real menus on the emulated screen: TrackPopupMenuEx builds a Qt menu
 // from the menu's items, runs it inside the screen and hands the chosen command on.
 #include <QAction>
-#include <QEventLoop>
-#include <QGraphicsProxyWidget>
 #include <QMenu>
 
 #include "platform/user/menu.h"
@@ -39,19 +37,6 @@ void Fill(QMenu* menu, HMENU handle)
     }
 }
 
-// Puts a menu shown over the screen at a place in screen pixels. Qt places a menu inside a
-// graphics scene from desktop coordinates through the view that shows the scene, which lands it
-// elsewhere once the view is zoomed or not at the desktop's corner; the menu's item in the scene
-// is put right here.
-void PlaceInScene(QMenu* menu, int x, int y)
-{
-    QGraphicsProxyWidget* proxy = menu->graphicsProxyWidget();
-    if (!proxy)
-        return;
-    const QPointF at(x, y);
-    proxy->setPos(proxy->parentItem() ? proxy->parentItem()->mapFromScene(at) : at);
-}
-
 } // namespace
 } // namespace user
 
@@ -73,15 +58,10 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAM
     QMenu popup(host);
     popup.setFont(user::DeviceFontPoints(8));
     user::Fill(&popup, menu);
-    // QMenu::exec by hand, so that the menu can be placed between its showing and its loop.
-    QAction* chosen = nullptr;
-    QEventLoop loop;
-    QObject::connect(&popup, &QMenu::triggered, [&chosen](QAction* action) { chosen = action; });
-    QObject::connect(&popup, &QMenu::aboutToHide, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    popup.popup(QPoint(x, y));
-    user::PlaceInScene(&popup, x, y);
-    if (popup.isVisible())
-        loop.exec();
+    // Qt places a popup of an embedded widget by desktop coordinates, through the view.
+    const user::ScreenHost& screenHost = user::CurrentScreenHost();
+    const QPoint at = screenHost.toDesktop ? screenHost.toDesktop(QPoint(x, y)) : QPoint(x, y);
+    QAction* chosen = popup.exec(at);
     if (!chosen || !chosen->data().isValid())
         return 0;
     const auto id = static_cast<UINT>(chosen->data().toULongLong());

@@ -202,6 +202,26 @@ HWND GetCapture();
 
 int GetSystemMetrics(int index);
 
+// Keys of a desktop keyboard, which the device's stylus screen lacks, reach a window that has
+// the focus as WM_KEYDOWN: wParam the virtual-key code below (letters and digits as their
+// capital ASCII code), lParam a repeat count of 1, with bit 30 set for a repeat of a key held
+// down. Enter and Escape stay the dialog's OK and cancel. GetKeyState answers, for VK_SHIFT,
+// VK_CONTROL and VK_MENU, whether the key is down (the high bit, a negative result) during the
+// key that is being delivered, and from the keyboard otherwise; any other key answers 0.
+inline constexpr int VK_SHIFT = 0x10;
+inline constexpr int VK_CONTROL = 0x11;
+inline constexpr int VK_MENU = 0x12;
+inline constexpr int VK_PRIOR = 0x21;
+inline constexpr int VK_NEXT = 0x22;
+inline constexpr int VK_END = 0x23;
+inline constexpr int VK_HOME = 0x24;
+inline constexpr int VK_LEFT = 0x25;
+inline constexpr int VK_UP = 0x26;
+inline constexpr int VK_RIGHT = 0x27;
+inline constexpr int VK_DOWN = 0x28;
+inline constexpr int VK_DELETE = 0x2E;
+SHORT GetKeyState(int virtualKey);
+
 // Top-level windows. FindWindowW also finds the main window of another running editor of the
 // same user; SetForegroundWindow on it raises that editor.
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -14,6 +15,8 @@
 
 #include "platform/gdi/surface.h"
 #include "platform/user/window.h"
+
+class QKeyEvent;
 
 namespace user {
 
@@ -114,14 +117,24 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Window* window_;
 };
 
+// Sends a key the window's widget received while focused as WM_KEYDOWN (see GetKeyState);
+// false for a key that has no virtual-key code here, or Enter and Escape, which the caller
+// leaves to its parent.
+bool SendKeyDown(Window* window, QKeyEvent* event);
+// The widget received the key itself, not left over by a focused child.
+bool ReceivesOwnKey(QWidget* widget);
+
 // Tap-and-hold and the right button on any window's widget: WM_CONTEXTMENU to the window
-// (which hands it to its parent when it does not take it). Installed on every control.
-void WatchContextGestures(Window* window, QWidget* widget);
+// (which hands it to its parent when it does not take it). Installed on every control. A
+// dialog's own surface takes the right button only: on the device the gesture is the controls'
+// (a press held still on the canvas is a drag that has not moved yet).
+void WatchContextGestures(Window* window, QWidget* widget, bool hold = true);
 
 // The controls' framework: one factory per class name, in the table of controls.cpp. A control
 // keeps its creation parameters and makes its widget inside the parent's client widget.
@@ -189,7 +202,7 @@ auto WhileLive(Self* self, F handler)
             return;
         if constexpr (std::is_invocable_v<F, decltype(args)...>)
             handler(std::forward<decltype(args)>(args)...);
-        else
+        else if constexpr (std::is_invocable_v<F>)
             handler();
     };
 }
@@ -205,6 +218,10 @@ int DialogUnitsToPixelsY(int units);
 QFont DeviceFontPoints(int points, bool bold = false);
 QFont DeviceFontPixels(int pixels, bool bold = false);
 
+// A text that wraps may break after the separators of a path, as the device breaks a word too
+// long for its line (zero-width spaces, shown as nothing).
+QString BreakablePaths(const QString& text);
+
 // Text between the layer and Qt.
 QString ToQString(std::u16string_view text);
 std::u16string FromQString(const QString& text);
@@ -213,6 +230,8 @@ std::u16string FromQString(const QString& text);
 // emulated screen points to desktop ones (popup menus) and raises the desktop window.
 struct ScreenHost {
     std::function<void()> raise;
+    // A point of the emulated screen on the desktop, where Qt places popups of embedded widgets.
+    std::function<QPoint(QPoint)> toDesktop;
     std::function<void()> firstWindowShown;
 };
 void SetScreenHost(ScreenHost host);

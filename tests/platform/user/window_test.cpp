@@ -425,9 +425,11 @@ TEST_F(Stylus, CapturedMovesArriveOutsideTheWindowWithSignedCoordinates)
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
-TEST_F(Stylus, TheRightButtonAndAHeldPressAskForTheContextMenu)
+TEST_F(Stylus, TheRightButtonAndAHeldPressOnAControlAskForTheContextMenu)
 {
     POINT clicked{};
+    POINT onEdit{};
+    HWND edit = nullptr;
     record.handler = [&](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
         if (message == WM_INITDIALOG) {
             guitest::Later(
@@ -436,15 +438,23 @@ TEST_F(Stylus, TheRightButtonAndAHeldPressAskForTheContextMenu)
                     ClientToScreen(dialog, &at);
                     clicked = at;
                     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, OnView(at));
+                    // Held still on the dialog's own surface: a drag that has not moved yet.
                     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, OnView(at));
-                    // Held still for longer than the device's half second.
-                    guitest::WaitFor([&] { return record.Of(WM_CONTEXTMENU).size() >= 2; }, 2000);
-                    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, OnView(at));
-                    // A press that moves is a drag, not a hold.
-                    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, OnView(at));
-                    QTest::mouseMove(view->viewport(), OnView(POINT{at.x + 20, at.y}));
                     QTest::qWait(700);
-                    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, OnView(POINT{at.x + 20, at.y}));
+                    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, OnView(at));
+                    // Held still on a control: the control asks, and its parent gets the request.
+                    edit = GetDlgItem(dialog, 1002);
+                    RECT r{};
+                    GetWindowRect(edit, &r);
+                    onEdit = POINT{r.left + 5, r.top + 5};
+                    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, OnView(onEdit));
+                    guitest::WaitFor([&] { return record.Of(WM_CONTEXTMENU).size() >= 2; }, 2000);
+                    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, OnView(onEdit));
+                    // A press that moves is a drag, not a hold.
+                    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, OnView(onEdit));
+                    QTest::mouseMove(view->viewport(), OnView(POINT{onEdit.x + 20, onEdit.y}));
+                    QTest::qWait(700);
+                    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, OnView(POINT{onEdit.x + 20, onEdit.y}));
                     EndDialog(dialog, IDOK);
                 },
                 20);
@@ -454,11 +464,12 @@ TEST_F(Stylus, TheRightButtonAndAHeldPressAskForTheContextMenu)
     EXPECT_EQ(Run(), IDOK);
     const auto asked = record.Of(WM_CONTEXTMENU);
     ASSERT_EQ(asked.size(), 2u);
-    for (const Message& m : asked) {
-        EXPECT_EQ(reinterpret_cast<HWND>(m.wParam), record.dialog);
-        EXPECT_EQ(GET_X_LPARAM(m.lParam), clicked.x);
-        EXPECT_EQ(GET_Y_LPARAM(m.lParam), clicked.y);
-    }
+    EXPECT_EQ(reinterpret_cast<HWND>(asked[0].wParam), record.dialog);
+    EXPECT_EQ(GET_X_LPARAM(asked[0].lParam), clicked.x);
+    EXPECT_EQ(GET_Y_LPARAM(asked[0].lParam), clicked.y);
+    EXPECT_EQ(reinterpret_cast<HWND>(asked[1].wParam), edit);
+    EXPECT_EQ(GET_X_LPARAM(asked[1].lParam), onEdit.x);
+    EXPECT_EQ(GET_Y_LPARAM(asked[1].lParam), onEdit.y);
 }
 
 TEST_F(Stylus, PaintingDrawsIntoTheWindowAndTheScreenShowsIt)

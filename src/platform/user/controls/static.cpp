@@ -38,6 +38,12 @@ private:
     // '&' marks a mnemonic and "&&" is one '&', unless the style says SS_NOPREFIX.
     QString Shown() const
     {
+        const DWORD type = style & SS_TYPEMASK;
+        const bool wraps = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
+        return wraps ? BreakablePaths(Unprefixed()) : Unprefixed();
+    }
+    QString Unprefixed() const
+    {
         if (style & SS_NOPREFIX)
             return ToQString(text_);
         std::u16string shown;

@@ -1,0 +1,455 @@
+// The device frame with a stand-in editor behind its hooks: what the desktop menus, a drop and a
+// second start hand to the editor, what the settings file keeps, and what the frame draws over
+// and beside the screen.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/device/desktop.h"
+#include "platform/device/frame_impl.h"
+#include "platform/device/launcher.h"
+#include "platform/device/settings.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/device.h"
+#include "platform/kernel/files.h"
+#include "platform/user/instance.h"
+#include "platform/user/screen_impl.h"
+#include "platform/user/window_impl.h"
+#include "support/gui_support.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using testsupport::ScratchDir;
+
+namespace {
+
+// The editor's main window as the frame sees it: a full-screen top-level window.
+struct StandInWindow : user::Window {
+    StandInWindow() : user::Window(Params()) {}
+    static user::CreateParams Params()
+    {
+        user::CreateParams params;
+        params.className = u"Dialog";
+        params.text = u"Vantel Garbwise";
+        return params;
+    }
+};
+
+// What the stand-in editor was asked.
+struct Editor {
+    std::vector<std::u16string> opened;
+    std::u16string path;
+    bool modified = false;
+    int undos = 0, redos = 0, reloads = 0;
+    bool canUndo = false, canRedo = false;
+    int kind = 0;
+    bool part = false;
+};
+
+class Frame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(guitest::Application());
+        setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+        setenv("GARBWISE_INSTANCE_SOCKET", (scratch / "socket").c_str(), 1);
+        kernel::Device().Reset();
+        static StandInWindow* window = nullptr;
+        if (!window) {
+            device::Options options;
+            options.zoom = 2;
+            ASSERT_TRUE(device::Start(options));
+            window = new StandInWindow; // lives as long as the process, as the main window does
+            user::Screen::Get().Add(window);
+        }
+        frame = device::CurrentFrame();
+        ASSERT_NE(frame, nullptr);
+        // The frame listens on this test's socket.
+        user::StopListening();
+        ASSERT_TRUE(user::ListenForOtherStarts(device::AnswerOtherStart));
+        device::EditorHooks hooks;
+        hooks.open = [this](const std::u16string& path) {
+            editor.opened.push_back(path);
+            editor.path = path;
+            return true;
+        };
+        hooks.reload = [this] { ++editor.reloads; };
+        hooks.undo = [this] { ++editor.undos; };
+        hooks.redo = [this] { ++editor.redos; };
+        hooks.canUndo = [this] { return editor.canUndo; };
+        hooks.canRedo = [this] { return editor.canRedo; };
+        hooks.skinPath = [this] { return editor.path; };
+        hooks.modified = [this] { return editor.modified; };
+        hooks.currentItemKind = [this] { return editor.kind; };
+        hooks.currentItemBounds = [] { return RECT{0, 0, 100, 6}; };
+        // Paints as many columns as the figure the state is about: battery percent, or the
+        // percent of program memory in use, or the backlight level times five; charging in red.
+        hooks.drawCurrentItem = [this](HDC dc) {
+            const kernel::SimulatedDevice& d = kernel::Device();
+            int columns = 0;
+            COLORREF colour = RGB(0, 0, 128);
+            if (editor.kind == 0) {
+                columns = d.BatteryPercent().value_or(0);
+                if (d.BatteryFlag() == std::optional<BYTE>(8))
+                    colour = RGB(255, 0, 0);
+            } else if (editor.kind == 3) {
+                for (const auto& [name, value] : d.BacklightValues())
+                    if (name == u"BrightNess")
+                        columns = static_cast<int>(value) * 5;
+            } else if (auto memory = d.Memory()) {
+                columns = static_cast<int>(100 - memory->free * 100 / memory->total);
+            }
+            HBRUSH brush = CreateSolidBrush(colour);
+            RECT bar{0, 0, columns, 6};
+            FillRect(dc, &bar, brush);
+            DeleteObject(brush);
+            return true;
+        };
+        hooks.selectedPart = [this](RECT* part) {
+            *part = RECT{4, 2, 64, 14};
+            return editor.part;
+        };
+        device::SetEditorHooks(hooks);
+        device::DeviceFrame::askPath = [this](QWidget*, const QString&, const QString&, const QString& filter,
+                                              bool save) {
+            asked.push_back(filter);
+            askedSave = save;
+            return answer;
+        };
+        device::EditorChanged();
+    }
+    void TearDown() override
+    {
+        device::SetEditorHooks({});
+        device::SetSheetWriter(nullptr);
+        device::EditorChanged();
+        kernel::Device().Reset();
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("GARBWISE_INSTANCE_SOCKET");
+    }
+
+    fs::path Skin(const std::string& name)
+    {
+        const fs::path path = scratch / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "[general]\n";
+        return path;
+    }
+
+    ScratchDir scratch;
+    device::DeviceFrame* frame = nullptr;
+    Editor editor;
+    std::vector<QString> asked;
+    bool askedSave = false;
+    QString answer;
+};
+
+TEST_F(Frame, OpeningHandsTheDevicePathToTheEditorAndTheTitleFollows)
+{
+    const fs::path skin = Skin("elsewhere/my skins/blue.skin.ini");
+    ASSERT_TRUE(frame->OpenSkin(QString::fromStdString(skin.string())));
+    ASSERT_EQ(editor.opened.size(), 1u);
+    EXPECT_EQ(editor.opened[0], kernel::DevicePath(skin.string()));
+    EXPECT_EQ(editor.opened[0].find(u'/'), std::u16string::npos);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("blue.skin.ini - Vantel Garbwise"));
+    editor.modified = true;
+    device::EditorChanged();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("blue.skin.ini* - Vantel Garbwise"));
+
+    // A file that is gone is not handed over.
+    EXPECT_FALSE(device::DeviceFrame::askPath == nullptr);
+    guitest::Later([] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    EXPECT_FALSE(frame->OpenSkin(QString::fromStdString((scratch / "gone.skin.ini").string())));
+    EXPECT_EQ(editor.opened.size(), 1u);
+}
+
+TEST_F(Frame, TheLastTenSkinsAreRememberedInTheFramesOwnSettingsFile)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i) {
+        paths.push_back(Skin("s" + std::to_string(i) + ".skin.ini").string());
+        ASSERT_TRUE(frame->OpenSkin(QString::fromStdString(paths.back())));
+    }
+    // Opened again: first, and only once.
+    ASSERT_TRUE(frame->OpenSkin(QString::fromStdString(paths[5])));
+    const std::vector<std::string> recent = device::RecentSkins();
+    ASSERT_EQ(recent.size(), 10u);
+    EXPECT_EQ(recent[0], paths[5]);
+    EXPECT_EQ(recent[1], paths[11]);
+    EXPECT_EQ(std::count(recent.begin(), recent.end(), paths[5]), 1);
+    EXPECT_EQ(std::find(recent.begin(), recent.end(), paths[1]), recent.end());
+    EXPECT_EQ(device::SettingsFilePath(), (scratch / "config/garbwise/settings.ini").string());
+    EXPECT_TRUE(fs::exists(scratch / "config/garbwise/settings.ini"));
+    EXPECT_FALSE(fs::exists(scratch / "config/garbwise/registry.reg"));
+
+    // The menu lists them, newest first, and opens the one chosen.
+    QMenu* menu = frame->RecentMenu();
+    emit menu->aboutToShow();
+    std::vector<QAction*> entries;
+    for (QAction* action : menu->actions())
+        if (action->data().isValid())
+            entries.push_back(action);
+    ASSERT_EQ(entries.size(), 10u);
+    EXPECT_EQ(entries[2]->data().toString().toStdString(), paths[10]);
+    entries[2]->trigger();
+    EXPECT_EQ(editor.path, kernel::DevicePath(paths[10]));
+}
+
+TEST_F(Frame, OpenAsksForASkinFileAndZoomAndPanelAreKept)
+{
+    const fs::path skin = Skin("picked.skin.ini");
+    answer = QString::fromStdString(skin.string());
+    frame->Action(QStringLiteral("open"))->trigger();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("*.skin.ini")));
+    EXPECT_FALSE(askedSave);
+    ASSERT_EQ(editor.opened.size(), 1u);
+    EXPECT_EQ(editor.opened[0], kernel::DevicePath(skin.string()));
+
+    // Cancelled: nothing opens.
+    answer.clear();
+    frame->Action(QStringLiteral("open"))->trigger();
+    EXPECT_EQ(editor.opened.size(), 1u);
+
+    frame->Action(QStringLiteral("zoom-3"))->trigger();
+    EXPECT_EQ(frame->View()->Zoom(), 3);
+    EXPECT_EQ(device::SavedZoom(), std::optional<int>(3));
+    frame->Action(QStringLiteral("panel"))->setChecked(false);
+    EXPECT_EQ(device::SavedPanelShown(), std::optional<bool>(false));
+    frame->Action(QStringLiteral("panel"))->setChecked(true);
+    EXPECT_EQ(device::SavedPanelShown(), std::optional<bool>(true));
+    frame->Action(QStringLiteral("zoom-2"))->trigger();
+}
+
+TEST_F(Frame, ADroppedSkinFileOpensAndOtherFilesDoNot)
+{
+    const fs::path skin = Skin("dropped.skin.ini");
+    const fs::path other = Skin("notes.txt");
+    for (const fs::path& path : {other, skin}) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path.string()))});
+        const QPoint at = frame->View()->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame->View()->viewport(), &enter);
+        if (path == skin) {
+            EXPECT_TRUE(enter.isAccepted());
+        }
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame->View()->viewport(), &drop);
+    }
+    ASSERT_TRUE(guitest::WaitFor([&] { return !editor.opened.empty(); }));
+    ASSERT_EQ(editor.opened.size(), 1u);
+    EXPECT_EQ(editor.opened[0], kernel::DevicePath(skin.string()));
+}
+
+// A second start with a path hands it over the socket, exits 0 and the first editor opens it;
+// a path that is no file is refused with its reason; without a running editor the second start
+// goes on by itself.
+TEST_F(Frame, ASecondStartHandsItsPathToTheFirst)
+{
+    const fs::path skin = Skin("handed over.skin.ini");
+    std::atomic<int> code = -2;
+    std::thread second([&] { code = device::HandOverSkin(skin.string()); });
+    ASSERT_TRUE(guitest::WaitFor([&] { return !editor.opened.empty(); }, 10000));
+    second.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(editor.opened[0], kernel::DevicePath(skin.string()));
+
+    std::thread missing([&] { code = device::HandOverSkin((scratch / "none.skin.ini").string()); });
+    guitest::WaitFor([&] { return code != 0; }, 10000);
+    missing.join();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(editor.opened.size(), 1u);
+
+    // A dialog of the editor is open over the main window: the skin is refused, not opened
+    // under it.
+    StandInWindow dialog;
+    user::Screen::Get().Add(&dialog);
+    code = -2;
+    std::thread busy([&] { code = device::HandOverSkin(skin.string()); });
+    guitest::WaitFor([&] { return code != -2; }, 10000);
+    busy.join();
+    user::Screen::Get().Remove(&dialog);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(editor.opened.size(), 1u);
+
+    setenv("GARBWISE_INSTANCE_SOCKET", (scratch / "nobody").c_str(), 1);
+    EXPECT_EQ(device::HandOverSkin(skin.string()), -1);
+}
+
+TEST_F(Frame, EditMenuFollowsTheEditorsHistory)
+{
+    QAction* undo = frame->Action(QStringLiteral("undo"));
+    QAction* redo = frame->Action(QStringLiteral("redo"));
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(editor.undos, 0);
+    editor.canUndo = true;
+    device::EditorChanged();
+    EXPECT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(editor.undos, 1);
+    editor.canRedo = true;
+    device::EditorChanged();
+    redo->trigger();
+    EXPECT_EQ(editor.redos, 1);
+    EXPECT_EQ(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+    EXPECT_TRUE(redo->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Y"))));
+    EXPECT_TRUE(redo->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Shift+Z"))));
+
+    editor.path = kernel::DevicePath(Skin("r.skin.ini").string());
+    device::EditorChanged();
+    frame->Action(QStringLiteral("reload"))->trigger();
+    EXPECT_EQ(editor.reloads, 1);
+}
+
+// The grid lies on the magnified picture from zoom 3 up; the screen's own picture, which
+// screenshots write, never has it.
+TEST_F(Frame, ThePixelGridIsTheFramesNotTheScreens)
+{
+    device::ScreenView* view = frame->View();
+    frame->SetGrid(true);
+    for (int zoom : {2, 3, 4}) {
+        SCOPED_TRACE(zoom);
+        frame->SetZoom(zoom);
+        const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage screen = user::Screen::Get().Render().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), screen.size() * zoom);
+        int differing = 0;
+        for (int y = 0; y < shown.height(); y += 7)
+            for (int x = 0; x < shown.width(); x += 5)
+                differing += shown.pixel(x, y) != screen.pixel(x / zoom, y / zoom);
+        if (zoom < 3)
+            EXPECT_EQ(differing, 0);
+        else
+            EXPECT_GT(differing, 0);
+        // The inside of a device pixel is the pixel's own colour.
+        EXPECT_EQ(shown.pixel(zoom * 10 + 1, zoom * 20 + 1), screen.pixel(10, 20));
+        EXPECT_EQ(view->Shown().convertToFormat(QImage::Format_RGB32), screen);
+    }
+    frame->SetGrid(false);
+    frame->SetZoom(2);
+}
+
+TEST_F(Frame, TheStatusLineShowsThePixelUnderThePointerAndThePart)
+{
+    device::ScreenView* view = frame->View();
+    frame->SetZoom(3);
+    view->viewport()->repaint();
+    QMouseEvent move(QEvent::MouseMove, QPointF(3 * 10 + 2, 3 * 20 + 1), QPointF(), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    EXPECT_EQ(view->Pointer(), QPoint(10, 20));
+    const QColor colour = view->Shown().pixelColor(10, 20);
+    const QString text = frame->StatusText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("x 10, y 20   %1 (%2, %3, %4)")
+                                    .arg(colour.name().toUpper())
+                                    .arg(colour.red())
+                                    .arg(colour.green())
+                                    .arg(colour.blue())))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("part")));
+    editor.part = true;
+    device::EditorChanged();
+    EXPECT_TRUE(frame->StatusText().endsWith(QStringLiteral("part x 4, y 2, w 60, h 12")))
+        << frame->StatusText().toStdString();
+    frame->SetZoom(2);
+}
+
+int Columns(const QImage& picture)
+{
+    int n = 0;
+    while (n < picture.width() && picture.pixel(n, 3) != qRgb(255, 255, 255))
+        ++n;
+    return n;
+}
+
+// The strip draws the current item through the editor's hook in each state that changes it,
+// gives the device back its figures, and a click puts the device in a state.
+TEST_F(Frame, TheStatesStripShowsTheItemInEveryStateAndAClickSimulatesOne)
+{
+    kernel::Device().SetBatteryPercent(42);
+    editor.kind = 0;
+    device::EditorChanged();
+    auto pictures = device::StatePictures(frame->Panel());
+    ASSERT_EQ(pictures.size(), 6u);
+    const int percents[] = {5, 15, 30, 60, 100};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(pictures[i].first, QStringLiteral("battery %1%").arg(percents[i]));
+        EXPECT_EQ(Columns(pictures[i].second), percents[i]);
+        EXPECT_EQ(pictures[i].second.pixel(0, 3), qRgb(0, 0, 128));
+    }
+    EXPECT_EQ(pictures[5].first, QStringLiteral("battery 80%, charging"));
+    EXPECT_EQ(pictures[5].second.pixel(0, 3), qRgb(255, 0, 0)) << "the charging state";
+    EXPECT_EQ(kernel::Device().BatteryPercent(), std::optional<BYTE>(42));
+    EXPECT_FALSE(kernel::Device().BatteryFlag().has_value());
+
+    device::ChooseState(frame->Panel(), 1);
+    EXPECT_EQ(kernel::Device().BatteryPercent(), std::optional<BYTE>(15));
+
+    // Program memory: low, middle and high use; the brightness: off, half, maximum.
+    editor.kind = 1;
+    device::EditorChanged();
+    pictures = device::StatePictures(frame->Panel());
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_NEAR(Columns(pictures[0].second), 10, 2);
+    EXPECT_NEAR(Columns(pictures[1].second), 50, 2);
+    EXPECT_NEAR(Columns(pictures[2].second), 90, 2);
+    editor.kind = 3;
+    device::EditorChanged();
+    pictures = device::StatePictures(frame->Panel());
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_EQ(Columns(pictures[0].second), 0);
+    EXPECT_EQ(Columns(pictures[1].second), 50);
+    EXPECT_EQ(Columns(pictures[2].second), 100);
+    device::ChooseState(frame->Panel(), 2);
+    EXPECT_EQ(kernel::Device().BacklightValues().front(), (std::pair<std::u16string, DWORD>{u"BrightNess", 20}));
+
+    // Without an item, no state is drawn.
+    editor.kind = -1;
+    device::EditorChanged();
+    EXPECT_TRUE(device::StatePictures(frame->Panel()).empty());
+}
+
+TEST_F(Frame, ExportAndScreenshotWriteWhereTheUserChose)
+{
+    std::string written;
+    device::SetSheetWriter([&](const std::string& path) {
+        written = path;
+        return std::string();
+    });
+    editor.path = kernel::DevicePath(Skin("aqua.skin.ini").string());
+    device::EditorChanged();
+    answer = QString::fromStdString((scratch / "sheet.png").string());
+    frame->Action(QStringLiteral("export-sheet"))->trigger();
+    EXPECT_TRUE(askedSave);
+    EXPECT_EQ(written, (scratch / "sheet.png").string());
+
+    answer = QString::fromStdString((scratch / "screen.png").string());
+    frame->Action(QStringLiteral("screenshot"))->trigger();
+    QImage saved(answer);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
+              user::Screen::Get().Render().convertToFormat(QImage::Format_RGB32));
+}
+
+} // namespace

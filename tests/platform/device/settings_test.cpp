@@ -1,0 +1,65 @@
+// The frame's settings file: what a damaged or hand-edited file gives, and that the list of
+// recent skins stays short and without repeats.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/device/settings.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("XDG_CONFIG_HOME", scratch.path().c_str(), 1); }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+    void Write(const std::string& text)
+    {
+        fs::create_directories(scratch / "garbwise");
+        std::ofstream(scratch / "garbwise/settings.ini") << text;
+    }
+    testsupport::ScratchDir scratch;
+};
+
+TEST_F(Settings, NothingSavedGivesNothing)
+{
+    EXPECT_EQ(device::SavedZoom(), std::nullopt);
+    EXPECT_EQ(device::SavedPanelShown(), std::nullopt);
+    EXPECT_TRUE(device::RecentSkins().empty());
+    EXPECT_FALSE(fs::exists(scratch / "garbwise"));
+}
+
+TEST_F(Settings, AZoomOutOfRangeOrNoNumberIsNotTaken)
+{
+    for (const char* zoom : {"0", "5", "-1", "two", ""}) {
+        SCOPED_TRACE(zoom);
+        Write(std::string("[view]\nzoom=") + zoom + "\n");
+        EXPECT_EQ(device::SavedZoom(), std::nullopt);
+    }
+    Write("[view]\nzoom=4\npanel=false\n");
+    EXPECT_EQ(device::SavedZoom(), std::optional<int>(4));
+    EXPECT_EQ(device::SavedPanelShown(), std::optional<bool>(false));
+}
+
+TEST_F(Settings, AHandEditedRecentListIsCutToTenWithoutRepeats)
+{
+    std::string list;
+    for (int i = 0; i < 14; ++i)
+        list += (i ? ", " : "") + std::string("/s/") + std::to_string(i % 12) + ".skin.ini";
+    Write("[recent]\nskins=" + list + "\n");
+    const std::vector<std::string> recent = device::RecentSkins();
+    ASSERT_EQ(recent.size(), 10u);
+    EXPECT_EQ(recent.front(), "/s/0.skin.ini");
+    EXPECT_EQ(recent.back(), "/s/9.skin.ini");
+    device::RememberSkin("/s/new.skin.ini");
+    EXPECT_EQ(device::RecentSkins().front(), "/s/new.skin.ini");
+    EXPECT_EQ(device::RecentSkins().size(), 10u);
+    device::ForgetSkin("/s/new.skin.ini");
+    EXPECT_EQ(device::RecentSkins().front(), "/s/0.skin.ini");
+}
+
+} // namespace
