@@ -1,6 +1,8 @@
 // Popup menus shown as real menus on the emulated screen: TrackPopupMenuEx builds a Qt menu
 // from the menu's items, runs it inside the screen and hands the chosen command on.
 #include <QAction>
+#include <QEventLoop>
+#include <QGraphicsProxyWidget>
 #include <QMenu>
 
 #include "platform/user/menu.h"
@@ -37,6 +39,16 @@ void Fill(QMenu* menu, HMENU handle)
     }
 }
 
+// Puts a menu shown over the screen at a place in screen pixels: its item in the scene.
+void PlaceInScene(QMenu* menu, int x, int y)
+{
+    QGraphicsProxyWidget* proxy = menu->graphicsProxyWidget();
+    if (!proxy)
+        return;
+    const QPointF at(x, y);
+    proxy->setPos(proxy->parentItem() ? proxy->parentItem()->mapFromScene(at) : at);
+}
+
 } // namespace
 } // namespace user
 
@@ -61,7 +73,17 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAM
     // Qt places a popup of an embedded widget by desktop coordinates, through the view.
     const user::ScreenHost& screenHost = user::CurrentScreenHost();
     const QPoint at = screenHost.toDesktop ? screenHost.toDesktop(QPoint(x, y)) : QPoint(x, y);
-    QAction* chosen = popup.exec(at);
+    // QMenu::exec by hand, so that the menu can be put in its place between its showing and its
+    // loop: Qt maps the desktop point back into the scene with the view's offset counted twice,
+    // which left the menu half the frame's menu bar too high.
+    QAction* chosen = nullptr;
+    QEventLoop loop;
+    QObject::connect(&popup, &QMenu::triggered, [&chosen](QAction* action) { chosen = action; });
+    QObject::connect(&popup, &QMenu::aboutToHide, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    popup.popup(at);
+    user::PlaceInScene(&popup, x, y);
+    if (popup.isVisible())
+        loop.exec();
     if (!chosen || !chosen->data().isValid())
         return 0;
     const auto id = static_cast<UINT>(chosen->data().toULongLong());
