@@ -125,6 +125,14 @@ protected:
         return look.MenuHolding("Geometry");
     }
     void Ok() { SoftKey(1); }
+    // A colour slider of the top dialog tapped, then End: the channel at 255.
+    void SliderToTheEnd(int id)
+    {
+        TapRect(Screen().ControlRect(id));
+        Key("End");
+        WaitFor([id](const e2e::Look& l) { return l.Control(id) && l.Control(id)->value("position").toInt() == 255; },
+                "slider " + std::to_string(id) + " at 255");
+    }
 
     e2e::Process* editor_ = nullptr;
 };
@@ -272,10 +280,7 @@ TEST_F(Editing, PartCommandsThroughTheirDialogs)
         WaitFor([](const e2e::Look& l) { return l.Top() == "Colors" && l.Control(1073); }, "the colour selector");
     EXPECT_EQ(colors.Control(1073)->value("position").toInt(), GetRValue(battery.textColor))
         << "the selector does not start from the value text's colour";
-    TapRect(colors.ControlRect(1073));
-    Key("End");
-    WaitFor([](const e2e::Look& l) { return l.Control(1073) && l.Control(1073)->value("position").toInt() == 255; },
-            "red at 255");
+    SliderToTheEnd(1073);
     Keep(Screenshot(), "customize-color");
     Ok();
     WaitForMainWindow();
@@ -397,10 +402,7 @@ TEST_F(Editing, ApplyToIndicatorsAndEditColors)
         WaitFor([](const e2e::Look& l) { return l.Control(1018) && l.Control(1075); }, "Edit colors");
     EXPECT_EQ(colors.Control(1075)->value("position").toInt(), GetBValue(skin->sharedLabelColor))
         << "the sliders do not start on the shared label colour";
-    TapRect(colors.ControlRect(1075));
-    Key("End");
-    WaitFor([](const e2e::Look& l) { return l.Control(1075) && l.Control(1075)->value("position").toInt() == 255; },
-            "blue at 255");
+    SliderToTheEnd(1075);
     Keep(Screenshot(), "edit-colors");
     Ok();
     WaitForMainWindow();

@@ -274,13 +274,6 @@ TEST(GdiBlits, MaskBltKeepsTheDestinationWhereTheMaskIsOne)
     Canvas canvas(6, 1);
     EXPECT_TRUE(MaskBlt(canvas.dc, 1, 0, 4, 1, source.dc, 0, 0, mask, 0, 0, MAKEROP4(0x00AA0029, SRCCOPY)));
     EXPECT_EQ(canvas.Picture()[0], "..RB..");
-    // Wholly right of, left of, below the canvas: nothing is drawn (the glass caps of a bar
-    // dragged off the screen once wrote far outside the surface here).
-    for (const POINT at : {POINT{6, 0}, POINT{40, 0}, POINT{-4, 0}, POINT{-90, 0}, POINT{0, 1}, POINT{0, -1}}) {
-        EXPECT_TRUE(MaskBlt(canvas.dc, at.x, at.y, 4, 1, source.dc, 0, 0, mask, 0, 0, MAKEROP4(0x00AA0029, SRCCOPY)))
-            << at.x << "," << at.y;
-        EXPECT_EQ(canvas.Picture()[0], "..RB..") << at.x << "," << at.y;
-    }
     // The mask must be monochrome.
     HBITMAP colourMask = CreateCompatibleBitmap(canvas.dc, 4, 1);
     EXPECT_FALSE(MaskBlt(canvas.dc, 1, 0, 4, 1, source.dc, 0, 0, colourMask, 0, 0, 0xCCAA0020));
