@@ -356,6 +356,16 @@ void CGarbwiseDialog::ChangeIcon()
         MessageBoxW(hwnd, message.c_str(), u"Change icon", MB_OK | MB_ICONWARNING);
         return;
     }
+    // Nor can the file hold a name with these: the rest of its section would read back lost.
+    const WCHAR* refused = explorer.chosenFile;
+    while (*refused && *refused != u'[' && *refused != u'=')
+        ++refused;
+    if (*refused) {
+        const std::u16string message =
+            u"An icon's file name cannot hold " + Quoted(*refused) + u": the skin file cannot store it.";
+        MessageBoxW(hwnd, message.c_str(), u"Change icon", MB_OK | MB_ICONWARNING);
+        return;
+    }
     style->SetIconFile(explorer.chosenFile);
     style->LoadIcon(folder);
     InvalidateRect(hwnd, nullptr, FALSE);

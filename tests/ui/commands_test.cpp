@@ -282,6 +282,41 @@ TEST_F(Commands, TuneZonesAndCustomizeColorWriteTheStyleAfterOk)
     });
 }
 
+TEST_F(Commands, ChangeIconRefusesANameTheSkinFileCannotStore)
+{
+    fs::copy_file(dir / "skins" / "aqua-battery.png", dir / "skins" / "a[b.png");
+    Run([&](CGarbwiseDialog& dialog, HWND window) {
+        ASSERT_TRUE(Open(dialog, "skins\\aqua.skin.ini"));
+        ItemStyle* style = dialog.GetCurrentItem()->GetStyle();
+        const std::u16string before = style->GetIconFile();
+        dialog.SelectPart(0);
+        std::u16string warning;
+        guitest::Later([&] {
+            HWND explorer = GetForegroundWindow();
+            HWND list = GetDlgItem(explorer, 1000);
+            const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+            for (int row = 0; row < rows; ++row) {
+                WCHAR text[MAX_PATH] = {0};
+                LVITEMW item{};
+                item.pszText = text;
+                item.cchTextMax = MAX_PATH;
+                SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+                if (std::u16string(text).find(u"a[b") == std::u16string::npos)
+                    continue;
+                LVITEMW select{};
+                select.state = select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+                SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&select));
+                SendMessageW(list, LVM_SETSELECTIONMARK, 0, row);
+            }
+            Command(explorer, IDOK);
+            guitest::Later([&] { warning = AnswerBox(IDOK); });
+        });
+        Command(window, 102);
+        EXPECT_NE(warning.find(u"\"[\""), std::u16string::npos) << U8(warning);
+        EXPECT_EQ(std::u16string(style->GetIconFile()), before);
+    });
+}
+
 TEST_F(Commands, ChangeIconTakesAFileOfTheSkinsFolder)
 {
     fs::copy_file(dir / "skins" / "aqua-battery.png", dir / "skins" / "other.png");
