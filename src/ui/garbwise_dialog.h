@@ -77,7 +77,8 @@ private:
     bool OpenSkinFile(const WCHAR* path);
     RECT PartRect(int part) const;
     bool PartShown(int part) const;
-    void SavePrompt();
+    // "Save skin?": false only when the user asked for the save and it failed.
+    bool SavePrompt();
     // Writes the document to path; a failure is reported and the document stays open.
     bool WriteSkin(const WCHAR* path);
     void ReapplyCurrentStyle();

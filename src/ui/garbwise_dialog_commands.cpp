@@ -61,6 +61,19 @@ std::u16string Quoted(WCHAR c)
     return std::u16string(u"\"") + c + u"\"";
 }
 
+// Characters the skin file cannot hold in a value: it would read back as another key or section.
+bool RefusedInValue(WCHAR c) { return c == u'[' || c == u'='; }
+
+// The first character of text that refused answers true for, or null.
+const WCHAR* FirstRefused(const WCHAR* text, bool (*refused)(WCHAR))
+{
+    for (; *text; ++text) {
+        if (refused(*text))
+            return text;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool CGarbwiseDialog::OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
@@ -221,20 +234,17 @@ bool CGarbwiseDialog::WriteSkin(const WCHAR* path)
     return false;
 }
 
-void CGarbwiseDialog::SavePrompt()
+bool CGarbwiseDialog::SavePrompt()
 {
-    if (MessageBoxW(hwnd, skinPath ? skinPath : u"", u"Save skin?", MB_YESNO) == IDYES)
-        WriteSkin(skinPath);
+    if (MessageBoxW(hwnd, skinPath ? skinPath : u"", u"Save skin?", MB_YESNO) != IDYES)
+        return true;
+    return WriteSkin(skinPath);
 }
 
 bool CGarbwiseDialog::OnOK(HWND, WPARAM, LPARAM)
 {
-    if (!skin)
-        return true;
-    if (MessageBoxW(hwnd, skinPath ? skinPath : u"", u"Save skin?", MB_YESNO) != IDYES)
-        return true;
     // A save that failed keeps the window open, so the changes are not thrown away.
-    return WriteSkin(skinPath);
+    return !skin || SavePrompt();
 }
 
 void CGarbwiseDialog::SaveAs()
@@ -246,10 +256,7 @@ void CGarbwiseDialog::SaveAs()
     // The name is asked again until it makes a path the device can write, or the user cancels.
     while (dialog.DoModal(hwnd)) {
         const WCHAR* name = dialog.GetText();
-        const WCHAR* refused = name;
-        while (*refused && !RefusedInName(*refused))
-            ++refused;
-        if (*refused) {
+        if (const WCHAR* refused = FirstRefused(name, RefusedInName)) {
             const std::u16string message = u"A skin name cannot hold " + Quoted(*refused) + u".";
             MessageBoxW(hwnd, message.c_str(), u"Save skin", MB_OK | MB_ICONWARNING);
             continue;
@@ -317,10 +324,7 @@ void CGarbwiseDialog::EditLabel()
     while (dialog.DoModal(hwnd)) {
         // The skin file cannot store a label with these: it would read back as something else.
         const WCHAR* text = dialog.GetText();
-        const WCHAR* refused = text;
-        while (*refused && *refused != u'[' && *refused != u'=')
-            ++refused;
-        if (*refused) {
+        if (const WCHAR* refused = FirstRefused(text, RefusedInValue)) {
             const std::u16string message =
                 u"A label cannot hold " + Quoted(*refused) + u": the skin file cannot store it.";
             MessageBoxW(hwnd, message.c_str(), u"Edit label", MB_OK | MB_ICONWARNING);
@@ -357,10 +361,7 @@ void CGarbwiseDialog::ChangeIcon()
         return;
     }
     // Nor can the file hold a name with these: the rest of its section would read back lost.
-    const WCHAR* refused = explorer.chosenFile;
-    while (*refused && *refused != u'[' && *refused != u'=')
-        ++refused;
-    if (*refused) {
+    if (const WCHAR* refused = FirstRefused(explorer.chosenFile, RefusedInValue)) {
         const std::u16string message =
             u"An icon's file name cannot hold " + Quoted(*refused) + u": the skin file cannot store it.";
         MessageBoxW(hwnd, message.c_str(), u"Change icon", MB_OK | MB_ICONWARNING);
