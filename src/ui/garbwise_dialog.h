@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/dialog.h"
+#include "ui/snapshot_history.h"
 
 struct PtrArray;
 class CVantelSkin;
@@ -120,7 +121,7 @@ public:
     // Opens a skin file by its device path, as a catalogue entry opens.
     bool OpenSkinPath(const WCHAR* path) { return !Busy() && OpenSkinFile(path); }
     // For tests: the snapshots held and the step shown.
-    int HistorySize() const { return static_cast<int>(history.size()); }
+    int HistorySize() const { return static_cast<int>(history.Size()); }
     int HistoryIndex() const { return historyIndex; }
     // The message the watch of the open file posts.
     static constexpr UINT kFileChangedMessage = WM_APP + 14;
@@ -155,7 +156,7 @@ private:
     // Checks a change that arrived while the window was busy.
     void CheckPendingFileChange();
 
-    std::vector<std::u16string> history; // SkinText of each step, oldest first
+    SnapshotHistory history; // SkinText of each step, oldest first
     int historyIndex = -1;               // the step shown; -1 without a skin
     int savedIndex = -1;                 // the step the file on disk holds; -1 when none does
     int lastRun = 0;                     // run of the newest step, 0 when it may not merge

@@ -4,7 +4,7 @@
 // file when something outside the editor changes it.
 //
 // The history holds whole-document snapshots: the text SaveSkin would write, a few kilobytes
-// for a skin. A step is recorded when the document differs from the step shown, so every
+// for a skin, stored as their differences. A step is recorded when the document differs from the step shown, so every
 // change, whichever code made it, becomes one step at the next commit point (the end of a
 // command, of a drag, of a key press, of a checkbox change).
 #include <algorithm>
@@ -30,7 +30,7 @@ namespace {
 // The smallest part the stylus may make, which keys keep too.
 constexpr long long kMinimumWidth = 10;
 constexpr long long kMinimumHeight = 3;
-// Older steps are dropped beyond this many (about 10 MB of snapshots of a large skin).
+// Older steps are dropped beyond this many.
 constexpr std::size_t kHistoryLimit = 1000;
 
 LONG Clamp32(long long value) { return static_cast<LONG>(std::clamp<long long>(value, INT_MIN, INT_MAX)); }
@@ -112,7 +112,7 @@ bool CGarbwiseDialog::Busy() const
 
 void CGarbwiseDialog::StartHistory()
 {
-    history.assign(1, SkinText(skin));
+    history.Reset(SkinText(skin));
     historyIndex = 0;
     savedIndex = 0;
     lastRun = 0;
@@ -125,29 +125,29 @@ void CGarbwiseDialog::StartHistory()
 
 void CGarbwiseDialog::CommitStep(int run)
 {
-    if (!skin || historyIndex < 0 || historyIndex >= static_cast<int>(history.size()))
+    if (!skin || historyIndex < 0 || historyIndex >= static_cast<int>(history.Size()))
         return;
     // A drag or a dialog over the window is one step when it ends, not a step per repaint.
     if (dragPart != -1 || (hwnd && !IsWindowEnabled(hwnd)))
         return;
     std::u16string text = SkinText(skin);
-    if (text == history[historyIndex])
+    if (history.Holds(static_cast<std::size_t>(historyIndex), text))
         return;
-    const bool newest = historyIndex == static_cast<int>(history.size()) - 1;
+    const bool newest = historyIndex == static_cast<int>(history.Size()) - 1;
     if (run != 0 && run == lastRun && newest && historyIndex != savedIndex && historyIndex > 0) {
-        history[historyIndex] = std::move(text);
+        history.ReplaceNewest(text);
         device::EditorChanged();
         return;
     }
     // A change after an undo drops the steps that could have been redone.
-    history.resize(static_cast<std::size_t>(historyIndex) + 1);
+    history.Truncate(static_cast<std::size_t>(historyIndex) + 1);
     if (savedIndex > historyIndex)
         savedIndex = -1;
-    history.push_back(std::move(text));
+    history.Push(text);
     ++historyIndex;
     lastRun = run;
-    if (history.size() > kHistoryLimit) {
-        history.erase(history.begin());
+    if (history.Size() > kHistoryLimit) {
+        history.DropOldest();
         --historyIndex;
         savedIndex = savedIndex > 0 ? savedIndex - 1 : -1;
     }
@@ -181,7 +181,7 @@ bool CGarbwiseDialog::CanUndo() const { return skin && historyIndex > 0 && !Busy
 
 bool CGarbwiseDialog::CanRedo() const
 {
-    return skin && historyIndex >= 0 && historyIndex + 1 < static_cast<int>(history.size()) && !Busy();
+    return skin && historyIndex >= 0 && historyIndex + 1 < static_cast<int>(history.Size()) && !Busy();
 }
 
 bool CGarbwiseDialog::Undo()
@@ -199,7 +199,7 @@ bool CGarbwiseDialog::Undo()
         return false;
     --historyIndex;
     lastRun = 0;
-    ShowSnapshot(history[historyIndex]);
+    ShowSnapshot(history.At(static_cast<std::size_t>(historyIndex)));
     device::EditorChanged();
     return true;
 }
@@ -210,7 +210,7 @@ bool CGarbwiseDialog::Redo()
         return false;
     ++historyIndex;
     lastRun = 0;
-    ShowSnapshot(history[historyIndex]);
+    ShowSnapshot(history.At(static_cast<std::size_t>(historyIndex)));
     device::EditorChanged();
     return true;
 }
@@ -378,7 +378,7 @@ bool CGarbwiseDialog::ReadFromDisk(bool watched, const kernel::FileContent& disk
     fileProblemReported = false;
 
     const std::u16string text = SkinText(loaded);
-    if (text == history[historyIndex]) {
+    if (history.Holds(static_cast<std::size_t>(historyIndex), text)) {
         // The file holds what the editor shows (written back by hand, checked out again).
         delete loaded;
         savedIndex = historyIndex;
@@ -406,8 +406,8 @@ bool CGarbwiseDialog::ReadFromDisk(bool watched, const kernel::FileContent& disk
 
     // The reload is a step of its own, so the document before it can be had back by undo.
     ShowSkinInPlace(loaded);
-    history.resize(static_cast<std::size_t>(historyIndex) + 1);
-    history.push_back(text);
+    history.Truncate(static_cast<std::size_t>(historyIndex) + 1);
+    history.Push(text);
     ++historyIndex;
     savedIndex = historyIndex;
     lastRun = 0;
