@@ -34,16 +34,31 @@ long EnvNumber(const char* name, long fallback)
     return value && *value ? std::strtol(value, nullptr, 10) : fallback;
 }
 
-// The resident memory of a process in KiB (VmRSS), 0 when it is gone.
-long ResidentKiB(pid_t pid)
+// The memory of a process in KiB: all it has resident (VmRSS, which grows too as more pages of
+// its libraries and fonts are touched), and of that its own heap and stacks (RssAnon), where a
+// leak shows. Zeros when it is gone.
+struct Memory {
+    long resident = 0;
+    long anonymous = 0;
+};
+
+Memory MemoryOf(pid_t pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    Memory memory;
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
+            memory.resident = std::strtol(line.c_str() + 6, nullptr, 10);
+        else if (line.rfind("RssAnon:", 0) == 0)
+            memory.anonymous = std::strtol(line.c_str() + 8, nullptr, 10);
     }
-    return 0;
+    return memory;
+}
+
+std::string Shown(const Memory& memory)
+{
+    return std::to_string(memory.resident) + " KiB resident (" + std::to_string(memory.anonymous) + " KiB heap)";
 }
 
 std::string Bytes(const fs::path& path)
@@ -239,9 +254,10 @@ TEST_F(Soak, RandomInput)
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     int starts = 0, crashes = 0, closes = 0, hangs = 0;
     long actions = 0;
-    long firstRss = 0, lastRss = 0, peakRss = 0;
+    Memory first, last, peak;
     struct Run {
-        long actions = 0, startRss = 0, endRss = 0;
+        long actions = 0;
+        Memory start, end;
     } longest;
     auto nextReport = Clock::now() + std::chrono::minutes(5);
     while (Clock::now() < end) {
@@ -252,10 +268,10 @@ TEST_F(Soak, RandomInput)
             break;
         if (!OpenSkin(Chance(50) ? "aqua" : "classic"))
             break;
-        const long runStartRss = ResidentKiB(editor.pid);
+        const Memory runStart = MemoryOf(editor.pid);
         const long runStartActions = actions;
-        if (firstRss == 0)
-            firstRss = runStartRss;
+        if (first.resident == 0)
+            first = runStart;
         int unanswered = 0;
         while (Clock::now() < end) {
             if (WaitForExit(editor, 0))
@@ -282,27 +298,28 @@ TEST_F(Soak, RandomInput)
                 OnMainWindow(look);
             else
                 OnDialog(look);
-            const long rss = ResidentKiB(editor.pid);
-            if (rss > 0) {
-                lastRss = rss;
-                peakRss = std::max(peakRss, rss);
+            const Memory now = MemoryOf(editor.pid);
+            if (now.resident > 0) {
+                last = now;
+                peak.resident = std::max(peak.resident, now.resident);
+                peak.anonymous = std::max(peak.anonymous, now.anonymous);
             }
             if (Clock::now() >= nextReport) {
-                std::printf("soak: %ld actions, %d starts, %d crashes, resident %ld KiB\n", actions, starts, crashes,
-                            rss);
+                std::printf("soak: %ld actions, %d starts, %d crashes, %s\n", actions, starts, crashes,
+                            Shown(now).c_str());
                 std::fflush(stdout);
                 nextReport += std::chrono::minutes(5);
             }
         }
         const bool over = !editor.exited && Clock::now() >= end;
         if (over)
-            lastRss = ResidentKiB(editor.pid);
-        // Each start of the editor: its resident memory after opening the first skin and at
-        // its last action.
-        std::printf("soak: start %d: %ld actions, resident %ld KiB after the first open, %ld KiB at the end\n", starts,
-                    actions - runStartActions, runStartRss, lastRss);
+            last = MemoryOf(editor.pid);
+        // Each start of the editor: its memory after opening the first skin and at its last
+        // action.
+        std::printf("soak: start %d: %ld actions, %s after the first open, %s at the end\n", starts,
+                    actions - runStartActions, Shown(runStart).c_str(), Shown(last).c_str());
         if (actions - runStartActions > longest.actions)
-            longest = {actions - runStartActions, runStartRss, lastRss};
+            longest = {actions - runStartActions, runStart, last};
         if (over) {
             Kill(editor);
             break;
@@ -356,10 +373,10 @@ TEST_F(Soak, RandomInput)
     }
     std::printf("soak: seed %u, %ld s, %ld actions, %d starts, %d closes by OK or cancel, %d crashes, %d hangs\n", seed,
                 seconds, actions, starts, closes, crashes, hangs);
-    std::printf("soak: resident memory %ld KiB at the start, %ld KiB at the end, %ld KiB at most\n", firstRss, lastRss,
-                peakRss);
-    std::printf("soak: the longest start: %ld actions, resident %ld KiB after the first open, %ld KiB at the end\n",
-                longest.actions, longest.startRss, longest.endRss);
+    std::printf("soak: memory %s at the start, %s at the end, %s at most\n", Shown(first).c_str(), Shown(last).c_str(),
+                Shown(peak).c_str());
+    std::printf("soak: the longest start: %ld actions, %s after the first open, %s at the end\n", longest.actions,
+                Shown(longest.start).c_str(), Shown(longest.end).c_str());
     std::printf("soak: %d saved skin files checked (open, save again, same bytes), %d left as bundled\n", checked,
                 unchanged);
     EXPECT_EQ(crashes, 0);
