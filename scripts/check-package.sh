@@ -2,7 +2,8 @@
 # Checks the Debian package the way a user meets it, in fresh Debian 12 roots (run as root):
 #   bash scripts/check-package.sh FOLDER
 # makes FOLDER/build with debootstrap (minbase) unless it exists, and builds the package there
-# from a copy of this checkout's HEAD (bootstrap.sh package). FOLDER/install is made fresh for
+# from a copy of this checkout's HEAD (bootstrap.sh package), then runs desktop-file-validate,
+# appstreamcli validate --no-net and lintian over it. FOLDER/install is made fresh for
 # every run: debootstrapped once and kept as FOLDER/install-pristine.tar, then unpacked anew.
 # There the package is installed alone with apt-get (no recommended packages), so its own
 # dependencies must suffice: every library of its programs and of Qt's X11 plugin is looked up,
@@ -74,6 +75,17 @@ git -C "$here" archive HEAD | tar -x -C "$build/root/garbwise"
 in_root "$build" 'cd /root/garbwise && bash scripts/bootstrap.sh package 2>&1 | tail -n 5'
 deb=$(cd "$build/root/garbwise/build-package" && ls garbwise_*.deb)
 cp "$build/root/garbwise/build-package/$deb" "$install/root/"
+
+echo "== desktop-file-validate, appstreamcli validate --no-net and lintian on $deb"
+# lintian as an ordinary user, as it asks to be run.
+in_root "$build" "rm -rf /tmp/deb && mkdir -p /tmp/deb && install -m 0644 /root/garbwise/build-package/$deb /tmp/deb/$deb &&
+  dpkg-deb -x /tmp/deb/$deb /tmp/deb/contents && cd /tmp/deb/contents/usr/share &&
+  desktop-file-validate applications/org.vantel.Garbwise.desktop && echo 'desktop-file-validate: no findings' &&
+  appstreamcli validate --no-net metainfo/org.vantel.Garbwise.metainfo.xml &&
+  echo \"(the screenshot: \$(grep -o '<image>[^<]*</image>' metainfo/org.vantel.Garbwise.metainfo.xml))\" &&
+  cd /tmp/deb && echo \"\$(lintian --version)\" && runuser -u nobody -- env HOME=/tmp lintian $deb && echo 'lintian: no findings' &&
+  echo 'lintian -EIL +pedantic --show-overrides:' &&
+  runuser -u nobody -- env HOME=/tmp lintian -EIL +pedantic --show-overrides $deb"
 
 echo "== apt-get install ./$deb in $install (it alone, without recommended packages)"
 in_root "$install" 'echo "$(dpkg-query -W | wc -l) packages before"'
