@@ -262,7 +262,7 @@ def top(look):
     return look["windows"][0] if look and look.get("windows") else {}
 
 
-def control(look, id, window=None):
+def control(look, id):
     for c in top(look).get("controls", []):
         if c.get("id") == id:
             return c
