@@ -130,7 +130,9 @@ cp "$install/run/user/$uid/editor.png" "$folder/editor.png" && echo "the screen 
 in_root "$install" "dpkg -L garbwise | sort >/tmp/garbwise.files; echo \"\$(wc -l </tmp/garbwise.files) paths in the package\""
 
 echo "== apt-get purge --autoremove garbwise"
-in_root "$install" 'apt-get purge -y -qq --autoremove garbwise 2>&1 | tail -n 2'
+in_root "$install" 'apt-get purge -y --autoremove garbwise >/tmp/purge.log 2>&1 || { tail -n 20 /tmp/purge.log; exit 1; }
+  grep -E "^(Removing|Purging configuration files for) garbwise" /tmp/purge.log
+  echo "$(grep -c "^Removing" /tmp/purge.log) packages removed in all (garbwise and the dependencies it alone needed)"'
 # Every file the package held is gone, its folders of its own too, and what its triggers made
 # (the skin type in the MIME database); the folders it shares with others may stay.
 in_root "$install" 'left=$( (while read -r p; do if [ -L "$p" ] || { [ -e "$p" ] && [ ! -d "$p" ]; }; then echo "$p"; fi
