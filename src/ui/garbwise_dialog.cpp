@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/res_factory.h"
+#include "app/skins_folder.h"
 #include "backlight/brightness.h"
 #include "core/ptr_array.h"
 #include "core/text.h"
@@ -97,6 +98,10 @@ void CGarbwiseDialog::OnInitDialog(HWND window)
     previewArea = RECT{list.left - 1, list.bottom - caption, list.right - 1, client.bottom - 2};
 
     RegisterDesktopHooks();
+    // An installed editor makes the user's skins folder and seeds it now, at the start: the
+    // user finds their own copies (in a file manager too) before ever opening the catalogue.
+    WCHAR skinsFolder[MAX_PATH];
+    GetSkinsFolder(skinsFolder);
     // A skin named on the command line opens as if it had been chosen from the catalogue.
     if (startPath) {
         OpenSkinFile(startPath);

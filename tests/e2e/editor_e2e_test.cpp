@@ -558,4 +558,30 @@ TEST_F(Editing, OkAsksAndClosesCancelClosesWithoutAsking)
     }
 }
 
+// An installed editor (its folder holds the marker the package puts there) makes the user's
+// skins folder at its start, before any menu is opened, with copies of the bundled skins; a
+// skin opened from there is saved there, and the bundled file stays as it was.
+TEST_F(Editing, InstalledEditorSeedsTheUsersSkinsAtStartAndSavesThere)
+{
+    std::ofstream(ModuleFolder() / "per-user-skins") << "installed\n";
+    const fs::path user = Scratch() / "data" / "garbwise" / "skins";
+    StartEditor();
+    ASSERT_TRUE(fs::exists(user / "aqua.skin.ini")) << "the user's skins are not there at the start";
+    EXPECT_EQ(Bytes(user / "aqua.skin.ini"), Pristine("aqua"));
+    EXPECT_TRUE(fs::exists(user / "dark" / "carbon.skin.ini")) << "a bundled subfolder was not copied";
+
+    ASSERT_TRUE(OpenSkin("aqua"));
+    ASSERT_TRUE(ChooseFromPartMenu(2, "Bold"));
+    WaitForMainWindow();
+    ASSERT_TRUE(ChooseFromMainMenu({"Save"}));
+    const e2e::Look box = WaitForTop("Save skin?");
+    EXPECT_TRUE(HasText(box, QString::fromStdU16String(testsupport::ToDevicePath(user / "aqua.skin.ini"))))
+        << "the skin opened from the catalogue is not the user's copy";
+    PressButton(kYes);
+    WaitForMainWindow();
+    EXPECT_EQ(Bytes(user / "aqua.skin.ini"),
+              Expected("aqua", [](CVantelSkin& s) { s.GetBatteryStyle()->textBold = !s.GetBatteryStyle()->textBold; }));
+    EXPECT_EQ(Bytes(SkinFile("aqua")), Pristine("aqua")) << "the bundled skin changed";
+}
+
 } // namespace
