@@ -88,17 +88,45 @@ void DestroyNodeArray(PtrArray* array)
     array->ReleaseStorage();
 }
 
+SkinEntry* NewSkinEntry(const WCHAR* name, std::size_t nameLength, const WCHAR* path, std::size_t pathLength)
+{
+    // The entry, then path and name with their terminators; WCHAR needs no more alignment than
+    // the entry's end gives.
+    const std::size_t units = pathLength + 1 + (nameLength ? nameLength + 1 : 0);
+    void* block = ::operator new(sizeof(SkinEntry) + units * sizeof(WCHAR), std::nothrow);
+    if (!block)
+        return nullptr;
+    auto* texts = reinterpret_cast<WCHAR*>(static_cast<char*>(block) + sizeof(SkinEntry));
+    std::copy(path, path + pathLength, texts);
+    texts[pathLength] = 0;
+    WCHAR* nameCopy = nullptr;
+    if (nameLength) {
+        nameCopy = texts + pathLength + 1;
+        std::copy(name, name + nameLength, nameCopy);
+        nameCopy[nameLength] = 0;
+    }
+    return new (block) SkinEntry{nameCopy, texts, true};
+}
+
+void DeleteSkinEntry(SkinEntry* entry)
+{
+    if (!entry)
+        return;
+    if (entry->textsInline) {
+        entry->~SkinEntry();
+        ::operator delete(entry);
+        return;
+    }
+    FreeText(entry->name);
+    FreeText(entry->path);
+    delete entry;
+}
+
 void DestroyEntryArray(PtrArray* array)
 {
     if (!array)
         return;
-    for (int i = 0; i < array->count; ++i) {
-        auto* entry = static_cast<SkinEntry*>(array->items[i]);
-        if (!entry)
-            continue;
-        FreeText(entry->name);
-        FreeText(entry->path);
-        delete entry;
-    }
+    for (int i = 0; i < array->count; ++i)
+        DeleteSkinEntry(static_cast<SkinEntry*>(array->items[i]));
     array->ReleaseStorage();
 }

@@ -3,6 +3,7 @@
 // Destroy... forms below and then free the array object themselves.
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 
 #include "platform/wintypes.h"
@@ -39,19 +40,29 @@ PtrArray* NewPtrArray(UINT capacity);
 
 class IniNode;
 
-// One catalogue entry of an installed skin. Both texts come from DupText and are released with
-// FreeText; the entry itself is made with new and released with delete.
+// One catalogue entry of an installed skin. Either both texts come from DupText (released with
+// FreeText) and the entry is made with new (released with delete), or NewSkinEntry made the
+// entry and its texts as one block, released as one.
 struct SkinEntry {
-    WCHAR* name; // the skin's name as the menu shows it
-    WCHAR* path; // full path of the .skin.ini file
+    WCHAR* name;              // the skin's name as the menu shows it
+    WCHAR* path;              // full path of the .skin.ini file
+    bool textsInline = false; // made by NewSkinEntry: name and path lie in the entry's block
 };
+
+// An entry holding copies of the given units of path and name, in one allocation: a catalogue
+// of thousands of skins makes one per skin. An empty name is stored as none, as DupText stores
+// it. Null on exhaustion.
+SkinEntry* NewSkinEntry(const WCHAR* name, std::size_t nameLength, const WCHAR* path, std::size_t pathLength);
+// Releases the entry and its texts, however it was made; null is ignored.
+void DeleteSkinEntry(SkinEntry* entry);
 
 // Each disposal form releases every non-null element 0 .. count-1 and then the slot storage;
 // the array object itself stays for its holder to free. A null array is ignored.
 
 // Elements are IniNode objects (made with new): each is deleted with its whole subtree.
 void DestroyNodeArray(PtrArray* array);
-// Elements are SkinEntry records (made with new): their two texts and the entry are released.
+// Elements are SkinEntry records (made with new or NewSkinEntry): their two texts and the entry
+// are released.
 void DestroyEntryArray(PtrArray* array);
 // Elements are polymorphic objects made with new as T or a class derived from it; T must have
 // a virtual destructor, so each element is released through it.

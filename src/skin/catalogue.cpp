@@ -1,11 +1,9 @@
 #include "skin/catalogue.h"
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 #include "core/ptr_array.h"
-#include "core/text.h"
 #include "platform/crt/wide.h"
 #include "platform/user/menu.h"
 
@@ -50,19 +48,6 @@ struct PathBuffer {
     }
 };
 
-WCHAR* CopyText(const WCHAR* text, std::size_t length)
-{
-    // An empty name is stored as none, as DupText stores it.
-    if (length == 0)
-        return nullptr;
-    WCHAR* copy = new (std::nothrow) WCHAR[length + 1];
-    if (!copy)
-        return nullptr;
-    std::copy(text, text + length, copy);
-    copy[length] = 0;
-    return copy;
-}
-
 void ScanFolder(HMENU menu, const WCHAR* folder, std::size_t folderLength, const FolderId& id, PtrArray* catalogue);
 
 // One result of the folder in prefix (which holds "folder\"); prefix is left as it was found.
@@ -98,17 +83,15 @@ void AddFound(HMENU menu, PathBuffer& prefix, const WIN32_FIND_DATAW* found, Ptr
     // A path the buffer cannot hold could not be opened; it is not listed.
     if (!prefix.Append(found->cFileName, nameLength))
         return;
-    WCHAR* path = CopyText(prefix.units, prefix.length);
+    SkinEntry* entry = NewSkinEntry(found->cFileName, static_cast<std::size_t>(marker - found->cFileName), prefix.units,
+                                    prefix.length);
     prefix.length = folderEnd;
     prefix.units[folderEnd] = 0;
-    if (!path)
+    if (!entry)
         return;
-    auto* entry = new SkinEntry{CopyText(found->cFileName, static_cast<std::size_t>(marker - found->cFileName)), path};
     if (catalogue->Push(entry) != 0) {
         // Unlisted: no menu item may point past the catalogue's end.
-        FreeText(entry->name);
-        FreeText(entry->path);
-        delete entry;
+        DeleteSkinEntry(entry);
         return;
     }
     AppendMenuW(menu, MF_STRING, nextSkinCommandId, entry->name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "core/ini.h"
@@ -87,6 +88,18 @@ TEST(PtrArray, DisposalFormsReleaseEveryElementAndSkipNulls)
     entries->Push(new SkinEntry{DupText(u"Blue"), DupText(u"\\skins\\blue.skin.ini")});
     entries->Push(nullptr);
     entries->Push(new SkinEntry{nullptr, DupText(u"\\skins\\x.skin.ini")});
+    // The catalogue's own entries hold their texts in their block, beside entries made with new.
+    const std::u16string redPath = u"\\skins\\red.skin.ini";
+    SkinEntry* red = NewSkinEntry(u"red.skin.ini", 3, redPath.c_str(), redPath.size());
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(std::u16string(red->name), u"red");
+    EXPECT_EQ(std::u16string(red->path), redPath);
+    entries->Push(red);
+    SkinEntry* unnamed = NewSkinEntry(u".skin.ini", 0, redPath.c_str(), 7);
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(unnamed->name, nullptr);                      // an empty name is none, as DupText gives
+    EXPECT_EQ(std::u16string(unnamed->path), u"\\skins\\"); // the units asked for, terminated
+    entries->Push(unnamed);
     DestroyEntryArray(entries);
     EXPECT_EQ(entries->count, 0);
     delete entries;
