@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -30,23 +31,30 @@ struct SearchHandle {
     void Give(std::size_t index, WIN32_FIND_DATAW* found) const
     {
         const Result& result = results[index];
-        *found = WIN32_FIND_DATAW{};
+        // Field by field: zeroing the whole record at once costs more than the rest of a result.
         found->dwFileAttributes = result.attributes;
+        found->ftCreationTime = found->ftLastAccessTime = found->ftLastWriteTime = FILETIME{};
+        found->nFileSizeHigh = found->nFileSizeLow = found->dwOID = 0;
         names.copy(found->cFileName, result.length, result.name);
-        found->cFileName[result.length] = 0;
+        std::fill(found->cFileName + result.length, found->cFileName + MAX_PATH, u'\0');
     }
 };
 
-// The name's units appended to names; an ASCII name needs no decoding.
+// The name's units appended to names; an ASCII name is widened in place, without decoding or
+// an intermediate text.
 void AppendName(std::u16string& names, const char* name, std::size_t length)
 {
-    bool ascii = true;
-    for (std::size_t i = 0; i < length && ascii; ++i)
-        ascii = static_cast<unsigned char>(name[i]) < 0x80;
-    if (ascii)
-        names.append(name, name + length);
-    else
-        names += wide::FromUtf8(std::string_view(name, length));
+    const std::size_t start = names.size();
+    names.resize(start + length);
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto unit = static_cast<unsigned char>(name[i]);
+        if (unit >= 0x80) {
+            names.resize(start);
+            names += wide::FromUtf8(std::string_view(name, length));
+            return;
+        }
+        names[start + i] = unit;
+    }
 }
 
 SearchHandle* AsSearch(HANDLE handle)
