@@ -40,15 +40,35 @@ struct PathBuffer {
         units[length] = 0;
         return true;
     }
-    // The folder and the backslash that its entries' names follow.
-    bool StartFolder(const WCHAR* folder, std::size_t folderLength)
+    void Cut(std::size_t at)
     {
-        length = 0;
-        return Append(folder, folderLength) && Append(u"\\", 1);
+        length = at;
+        units[at] = 0;
     }
 };
 
-void ScanFolder(HMENU menu, const WCHAR* folder, std::size_t folderLength, const FolderId& id, PtrArray* catalogue);
+// Starts the search of the folder whose path fills folder, which is left as it was. A pattern
+// that would be cut searches another folder; such a folder is not searched. This also bounds
+// the depth of folders that lead back into themselves.
+HANDLE StartSearch(PathBuffer& folder, WIN32_FIND_DATAW* found)
+{
+    const std::size_t end = folder.length;
+    if (!folder.Append(u"\\*.*", 4))
+        return INVALID_HANDLE_VALUE;
+    HANDLE search = FindFirstFileW(folder.units, found);
+    folder.Cut(end);
+    return search;
+}
+
+// The folder's identity from its running search, or by its path when it could not be searched.
+bool Identify(HANDLE search, const PathBuffer& folder, FolderId* id)
+{
+    return (search != INVALID_HANDLE_VALUE && kernel::SearchFolderIdentity(search, &id->device, &id->inode)) ||
+           kernel::FolderIdentity(folder.units, &id->device, &id->inode);
+}
+
+void ListFolder(HMENU menu, HANDLE search, WIN32_FIND_DATAW* found, PathBuffer& folder, const FolderId& id,
+                PtrArray* catalogue);
 
 // One result of the folder in prefix (which holds "folder\"); prefix is left as it was found.
 void AddFound(HMENU menu, PathBuffer& prefix, const WIN32_FIND_DATAW* found, PtrArray* catalogue)
@@ -59,21 +79,21 @@ void AddFound(HMENU menu, PathBuffer& prefix, const WIN32_FIND_DATAW* found, Ptr
         PathBuffer path = prefix;
         if (!path.Append(found->cFileName, nameLength))
             return;
-        // A link back into a folder that the menu already shows above this one is left out.
+        WIN32_FIND_DATAW inner;
+        HANDLE search = StartSearch(path, &inner);
         FolderId id;
-        const bool known = kernel::FolderIdentity(path.units, &id.device, &id.inode);
-        if (known && OnScanPath(id))
-            return;
-        HMENU submenu = CreatePopupMenu();
-        if (!submenu)
-            return;
-        if (!AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(submenu), found->cFileName)) {
+        const bool known = Identify(search, path, &id);
+        // A link back into a folder that the menu already shows above this one is left out.
+        HMENU submenu = known && OnScanPath(id) ? nullptr : CreatePopupMenu();
+        if (submenu && !AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(submenu), found->cFileName)) {
             DestroyMenu(submenu);
-            return;
+            submenu = nullptr;
         }
-        // A folder that is gone or no folder by now is listed empty.
-        if (known)
-            ScanFolder(submenu, path.units, path.length, id, catalogue);
+        // A folder that cannot be searched, or is gone by now, is listed empty.
+        if (submenu && known && search != INVALID_HANDLE_VALUE)
+            ListFolder(submenu, search, &inner, path, id, catalogue);
+        else if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
         return;
     }
     // Letter case counts: "A.SKIN.INI" is not a skin, "old.skin.ini.bak" is one named "old".
@@ -85,8 +105,7 @@ void AddFound(HMENU menu, PathBuffer& prefix, const WIN32_FIND_DATAW* found, Ptr
         return;
     SkinEntry* entry = NewSkinEntry(found->cFileName, static_cast<std::size_t>(marker - found->cFileName), prefix.units,
                                     prefix.length);
-    prefix.length = folderEnd;
-    prefix.units[folderEnd] = 0;
+    prefix.Cut(folderEnd);
     if (!entry)
         return;
     if (catalogue->Push(entry) != 0) {
@@ -98,26 +117,19 @@ void AddFound(HMENU menu, PathBuffer& prefix, const WIN32_FIND_DATAW* found, Ptr
     ++nextSkinCommandId;
 }
 
-void ScanFolder(HMENU menu, const WCHAR* folder, std::size_t folderLength, const FolderId& id, PtrArray* catalogue)
+// Every result of the running search into the menu, with the folder on the scan's path
+// meanwhile; closes the search.
+void ListFolder(HMENU menu, HANDLE search, WIN32_FIND_DATAW* found, PathBuffer& folder, const FolderId& id,
+                PtrArray* catalogue)
 {
-    PathBuffer prefix;
-    // A pattern that would be cut searches another folder; such a folder is left out. This also
-    // bounds the depth of folders that lead back into themselves.
-    if (!prefix.StartFolder(folder, folderLength) || !prefix.Append(u"*.*", 3))
-        return;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(prefix.units, &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    prefix.length = folderLength + 1;
-    prefix.units[prefix.length] = 0;
+    folder.Append(u"\\", 1); // fits: the search pattern did
     struct OnPath {
         explicit OnPath(const FolderId& id) { scanPath.push_back(id); }
         ~OnPath() { scanPath.pop_back(); }
     } onPath(id);
     do {
-        AddFound(menu, prefix, &found, catalogue);
-    } while (FindNextFileW(search, &found));
+        AddFound(menu, folder, found, catalogue);
+    } while (FindNextFileW(search, found));
     FindClose(search);
 }
 
@@ -131,22 +143,26 @@ void BuildSkinMenu(HMENU menu, const WCHAR* folder, PtrArray* catalogue)
 
 void ScanSkinFolder(HMENU menu, const WCHAR* folder, PtrArray* catalogue)
 {
-    const std::size_t folderLength = wcslen(folder);
-    // The pattern's length is checked before the folder is looked at, as the search would.
-    if (folderLength + 4 >= MAX_PATH)
+    PathBuffer path;
+    if (!path.Append(folder, wcslen(folder)))
+        return;
+    WIN32_FIND_DATAW found;
+    HANDLE search = StartSearch(path, &found);
+    if (search == INVALID_HANDLE_VALUE)
         return;
     FolderId id;
-    if (!kernel::FolderIdentity(folder, &id.device, &id.inode) || OnScanPath(id))
+    if (!Identify(search, path, &id) || OnScanPath(id)) {
+        FindClose(search);
         return;
-    ScanFolder(menu, folder, folderLength, id, catalogue);
+    }
+    ListFolder(menu, search, &found, path, id, catalogue);
 }
 
 void AddSkinEntry(HMENU menu, const WCHAR* folder, const WIN32_FIND_DATAW* found, PtrArray* catalogue)
 {
+    // Not even the folder fits: no path of this result could be formed.
     PathBuffer prefix;
-    if (!prefix.StartFolder(folder, wcslen(folder))) {
-        // Not even the folder fits: no path of this result could be formed.
+    if (!prefix.Append(folder, wcslen(folder)) || !prefix.Append(u"\\", 1))
         return;
-    }
     AddFound(menu, prefix, found, catalogue);
 }

@@ -27,6 +27,8 @@ struct SearchHandle {
     std::vector<Result> results;
     std::u16string names;
     std::size_t next = 0;
+    bool identified = false; // the open folder told its device and inode
+    unsigned long long device = 0, inode = 0;
 
     void Give(std::size_t index, WIN32_FIND_DATAW* found) const
     {
@@ -111,6 +113,14 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found)
         return INVALID_HANDLE_VALUE;
     }
     auto* search = new SearchHandle;
+    // One look at the open folder answers SearchFolderIdentity, where a look by path would walk
+    // the path again.
+    struct stat folderInfo;
+    if (fstat(dirfd(dir), &folderInfo) == 0) {
+        search->identified = true;
+        search->device = folderInfo.st_dev;
+        search->inode = folderInfo.st_ino;
+    }
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
@@ -178,3 +188,17 @@ BOOL FindClose(HANDLE handle)
     delete search;
     return TRUE;
 }
+
+namespace kernel {
+
+bool SearchFolderIdentity(HANDLE handle, unsigned long long* device, unsigned long long* inode)
+{
+    const SearchHandle* search = AsSearch(handle);
+    if (!search || !search->identified)
+        return false;
+    *device = search->device;
+    *inode = search->inode;
+    return true;
+}
+
+} // namespace kernel
