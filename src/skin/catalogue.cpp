@@ -68,10 +68,10 @@ bool Identify(HANDLE search, const PathBuffer& folder, FolderId* id)
 }
 
 void ListFolder(HMENU menu, HANDLE search, WIN32_FIND_DATAW* found, PathBuffer& folder, const FolderId& id,
-                PtrArray* catalogue);
+                PtrArray* catalogue, SkinEntryPool& pool);
 
 // One result of the folder in prefix (which holds "folder\"); prefix is left as it was found.
-void AddFound(HMENU menu, PathBuffer& prefix, const WIN32_FIND_DATAW* found, PtrArray* catalogue)
+void AddFound(HMENU menu, PathBuffer& prefix, const WIN32_FIND_DATAW* found, PtrArray* catalogue, SkinEntryPool& pool)
 {
     const std::size_t folderEnd = prefix.length;
     const std::size_t nameLength = wcslen(found->cFileName);
@@ -91,7 +91,7 @@ void AddFound(HMENU menu, PathBuffer& prefix, const WIN32_FIND_DATAW* found, Ptr
         }
         // A folder that cannot be searched, or is gone by now, is listed empty.
         if (submenu && known && search != INVALID_HANDLE_VALUE)
-            ListFolder(submenu, search, &inner, path, id, catalogue);
+            ListFolder(submenu, search, &inner, path, id, catalogue, pool);
         else if (search != INVALID_HANDLE_VALUE)
             FindClose(search);
         return;
@@ -103,8 +103,8 @@ void AddFound(HMENU menu, PathBuffer& prefix, const WIN32_FIND_DATAW* found, Ptr
     // A path the buffer cannot hold could not be opened; it is not listed.
     if (!prefix.Append(found->cFileName, nameLength))
         return;
-    SkinEntry* entry = NewSkinEntry(found->cFileName, static_cast<std::size_t>(marker - found->cFileName), prefix.units,
-                                    prefix.length);
+    SkinEntry* entry =
+        pool.Make(found->cFileName, static_cast<std::size_t>(marker - found->cFileName), prefix.units, prefix.length);
     prefix.Cut(folderEnd);
     if (!entry)
         return;
@@ -120,7 +120,7 @@ void AddFound(HMENU menu, PathBuffer& prefix, const WIN32_FIND_DATAW* found, Ptr
 // Every result of the running search into the menu, with the folder on the scan's path
 // meanwhile; closes the search.
 void ListFolder(HMENU menu, HANDLE search, WIN32_FIND_DATAW* found, PathBuffer& folder, const FolderId& id,
-                PtrArray* catalogue)
+                PtrArray* catalogue, SkinEntryPool& pool)
 {
     folder.Append(u"\\", 1); // fits: the search pattern did
     struct OnPath {
@@ -128,7 +128,7 @@ void ListFolder(HMENU menu, HANDLE search, WIN32_FIND_DATAW* found, PathBuffer& 
         ~OnPath() { scanPath.pop_back(); }
     } onPath(id);
     do {
-        AddFound(menu, folder, found, catalogue);
+        AddFound(menu, folder, found, catalogue, pool);
     } while (FindNextFileW(search, found));
     FindClose(search);
 }
@@ -155,7 +155,8 @@ void ScanSkinFolder(HMENU menu, const WCHAR* folder, PtrArray* catalogue)
         FindClose(search);
         return;
     }
-    ListFolder(menu, search, &found, path, id, catalogue);
+    SkinEntryPool pool;
+    ListFolder(menu, search, &found, path, id, catalogue, pool);
 }
 
 void AddSkinEntry(HMENU menu, const WCHAR* folder, const WIN32_FIND_DATAW* found, PtrArray* catalogue)
@@ -164,5 +165,6 @@ void AddSkinEntry(HMENU menu, const WCHAR* folder, const WIN32_FIND_DATAW* found
     PathBuffer prefix;
     if (!prefix.Append(folder, wcslen(folder)) || !prefix.Append(u"\\", 1))
         return;
-    AddFound(menu, prefix, found, catalogue);
+    SkinEntryPool pool;
+    AddFound(menu, prefix, found, catalogue, pool);
 }
