@@ -1,6 +1,8 @@
 // Folder search over the host's directory listing, in the order the file system returns it.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -93,6 +95,37 @@ bool Matches(const char16_t* mask, const char16_t* name)
 
 bool IsListAll(const std::u16string& mask) { return mask == u"*.*" || mask == u"*"; }
 
+// One entry of the listing of the open folder fd, unless the mask or the device leaves it out.
+void AddResult(SearchHandle& search, int fd, const std::u16string& mask, const char* name, unsigned char type)
+{
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+        return;
+    const std::size_t start = search.names.size();
+    AppendName(search.names, name, std::strlen(name));
+    const std::size_t length = search.names.size() - start;
+    // A name the device's buffer cannot hold cannot be opened through it either.
+    if (length >= MAX_PATH ||
+        (!IsListAll(mask) && !Matches(mask.c_str(), std::u16string(search.names, start).c_str()))) {
+        search.names.resize(start);
+        return;
+    }
+    // The entry's own type says file or folder; only links and file systems that do not tell
+    // need a stat (a link to a folder lists as a folder, as it opens as one).
+    bool folder = type == DT_DIR;
+    if (type == DT_UNKNOWN || type == DT_LNK) {
+        struct stat info;
+        folder = fstatat(fd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+    }
+    DWORD attributes = 0;
+    if (folder)
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (name[0] == '.')
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    if (attributes == 0)
+        attributes = FILE_ATTRIBUTE_NORMAL;
+    search.results.push_back({attributes, start, length});
+}
+
 } // namespace
 
 HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found)
@@ -107,8 +140,11 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found)
     std::u16string mask = cut == std::u16string::npos ? full : full.substr(cut + 1);
     std::string hostFolder = kernel::HostPath(folder.c_str());
 
-    DIR* dir = opendir(hostFolder.c_str());
-    if (!dir) {
+    // The folder is read with getdents64 into a buffer on the stack rather than through
+    // opendir, whose 32 KiB buffer, taken and given back around each folder, made the heap grow
+    // and shrink by it once per folder of a scan.
+    const int fd = open(hostFolder.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : kernel::ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
@@ -116,41 +152,26 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found)
     // One look at the open folder answers SearchFolderIdentity, where a look by path would walk
     // the path again.
     struct stat folderInfo;
-    if (fstat(dirfd(dir), &folderInfo) == 0) {
+    if (fstat(fd, &folderInfo) == 0) {
         search->identified = true;
         search->device = folderInfo.st_dev;
         search->inode = folderInfo.st_ino;
     }
-    while (dirent* entry = readdir(dir)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+    alignas(dirent64) char listing[32768];
+    for (;;) {
+        const ssize_t got = getdents64(fd, listing, sizeof listing);
+        if (got < 0 && errno == EINTR)
             continue;
-        const std::size_t start = search->names.size();
-        AppendName(search->names, name, std::strlen(name));
-        const std::size_t length = search->names.size() - start;
-        // A name the device's buffer cannot hold cannot be opened through it either.
-        if (length >= MAX_PATH ||
-            (!IsListAll(mask) && !Matches(mask.c_str(), std::u16string(search->names, start).c_str()))) {
-            search->names.resize(start);
-            continue;
+        // An error ends the listing where it stands, as it ends readdir's.
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(listing + at);
+            at += entry->d_reclen;
+            AddResult(*search, fd, mask, entry->d_name, entry->d_type);
         }
-        // The entry's own type says file or folder; only links and file systems that do not
-        // tell need a stat (a link to a folder lists as a folder, as it opens as one).
-        bool folder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-            struct stat info;
-            folder = fstatat(dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
-        }
-        DWORD attributes = 0;
-        if (folder)
-            attributes |= FILE_ATTRIBUTE_DIRECTORY;
-        if (name[0] == '.')
-            attributes |= FILE_ATTRIBUTE_HIDDEN;
-        if (attributes == 0)
-            attributes = FILE_ATTRIBUTE_NORMAL;
-        search->results.push_back({attributes, start, length});
     }
-    closedir(dir);
+    close(fd);
     if (search->results.empty()) {
         delete search;
         SetLastError(ERROR_FILE_NOT_FOUND);

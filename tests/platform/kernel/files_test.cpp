@@ -236,6 +236,24 @@ TEST(FolderSearch, ListsEverythingButDotEntriesWithAttributes)
     EXPECT_EQ(ListFolder(dir.DevicePath() + u"?.txt").size(), 1u);
 }
 
+TEST(FolderSearch, ListsAFolderLongerThanOneReadOfTheHostListing)
+{
+    // 1,500 names of 40 bytes and more take several reads of the host's listing.
+    ScratchDir dir;
+    std::set<std::u16string> expected;
+    for (int i = 0; i < 1500; ++i) {
+        const std::string name = std::to_string(i) + std::string(40, 'n') + ".skin.ini";
+        testsupport::WriteBytes(dir / name, {});
+        expected.insert(testsupport::U16(name));
+    }
+    auto names = ListFolder(dir.DevicePath() + u"*.*");
+    std::set<std::u16string> seen;
+    for (auto& [name, attributes] : names)
+        seen.insert(name);
+    EXPECT_EQ(names.size(), 1500u); // each once
+    EXPECT_EQ(seen, expected);
+}
+
 TEST(FolderSearch, MissingAndEmptyFoldersFail)
 {
     ScratchDir dir;
