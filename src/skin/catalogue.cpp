@@ -123,6 +123,9 @@ void ListFolder(HMENU menu, HANDLE search, WIN32_FIND_DATAW* found, PathBuffer& 
                 PtrArray* catalogue, SkinEntryPool& pool)
 {
     folder.Append(u"\\", 1); // fits: the search pattern did
+    // Every result may become an item: room for all of them at once, rather than the items
+    // moved to ever larger storage as a folder of hundreds of skins is listed.
+    user::ReserveMenuItems(menu, kernel::SearchResultCount(search));
     struct OnPath {
         explicit OnPath(const FolderId& id) { scanPath.push_back(id); }
         ~OnPath() { scanPath.pop_back(); }

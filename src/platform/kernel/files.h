@@ -158,6 +158,9 @@ bool FolderIdentity(LPCWSTR path, unsigned long long* device, unsigned long long
 // opened (so the same folder whatever links the pattern went through); false for a handle that
 // names no search, or when the host would not tell.
 bool SearchFolderIdentity(HANDLE search, unsigned long long* device, unsigned long long* inode);
+// How many results the search holds in all, the first one included; 0 for a handle that names
+// no search.
+std::size_t SearchResultCount(HANDLE search);
 
 // Writes all bytes to a host descriptor, under the simulated full disk below; answers 0 or errno.
 int WriteAll(int fd, const void* data, std::size_t size);

@@ -222,4 +222,10 @@ bool SearchFolderIdentity(HANDLE handle, unsigned long long* device, unsigned lo
     return true;
 }
 
+std::size_t SearchResultCount(HANDLE handle)
+{
+    const SearchHandle* search = AsSearch(handle);
+    return search ? search->results.size() : 0;
+}
+
 } // namespace kernel

@@ -252,6 +252,11 @@ TEST(FolderSearch, ListsAFolderLongerThanOneReadOfTheHostListing)
         seen.insert(name);
     EXPECT_EQ(names.size(), 1500u); // each once
     EXPECT_EQ(seen, expected);
+    WIN32_FIND_DATAW found;
+    const std::u16string all = dir.DevicePath() + u"*.*";
+    HANDLE search = FindFirstFileW(all.c_str(), &found);
+    EXPECT_EQ(kernel::SearchResultCount(search), 1500u);
+    EXPECT_TRUE(FindClose(search));
 }
 
 TEST(FolderSearch, MissingAndEmptyFoldersFail)
@@ -295,8 +300,10 @@ TEST(FolderSearch, RecordsHoldOnlyTheNameAndTheAttributesAndTheSearchKnowsItsFol
     struct stat info {};
     ASSERT_EQ(stat((dir / "real").c_str(), &info), 0);
     EXPECT_EQ(inode, info.st_ino);
+    EXPECT_EQ(kernel::SearchResultCount(search), 1u);
     EXPECT_TRUE(FindClose(search));
     EXPECT_FALSE(kernel::SearchFolderIdentity(INVALID_HANDLE_VALUE, &device, &inode));
+    EXPECT_EQ(kernel::SearchResultCount(INVALID_HANDLE_VALUE), 0u);
 }
 
 TEST(ModuleName, ProgramPathWithBackslashesAndLimits)
