@@ -147,7 +147,7 @@ void BuildSkinMenu(HMENU menu, const WCHAR* folder, PtrArray* catalogue)
 void ScanSkinFolder(HMENU menu, const WCHAR* folder, PtrArray* catalogue)
 {
     PathBuffer path;
-    if (!path.Append(folder, wcslen(folder)))
+    if (!folder || !path.Append(folder, wcslen(folder)))
         return;
     WIN32_FIND_DATAW found;
     HANDLE search = StartSearch(path, &found);
@@ -166,7 +166,7 @@ void AddSkinEntry(HMENU menu, const WCHAR* folder, const WIN32_FIND_DATAW* found
 {
     // Not even the folder fits: no path of this result could be formed.
     PathBuffer prefix;
-    if (!prefix.Append(folder, wcslen(folder)) || !prefix.Append(u"\\", 1))
+    if (!folder || !found || !prefix.Append(folder, wcslen(folder)) || !prefix.Append(u"\\", 1))
         return;
     SkinEntryPool pool;
     AddFound(menu, prefix, found, catalogue, pool);
