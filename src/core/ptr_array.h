@@ -3,6 +3,7 @@
 // Destroy... forms below and then free the array object themselves.
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 
 #include "platform/wintypes.h"
@@ -39,19 +40,47 @@ PtrArray* NewPtrArray(UINT capacity);
 
 class IniNode;
 
-// One catalogue entry of an installed skin. Both texts come from DupText and are released with
-// FreeText; the entry itself is made with new and released with delete.
+struct SkinEntryBlock;
+
+// One catalogue entry of an installed skin. Either both texts come from DupText (released with
+// FreeText) and the entry is made with new (released with delete), or a SkinEntryPool made the
+// entry with its texts in one of its blocks.
 struct SkinEntry {
-    WCHAR* name; // the skin's name as the menu shows it
-    WCHAR* path; // full path of the .skin.ini file
+    WCHAR* name;                     // the skin's name as the menu shows it
+    WCHAR* path;                     // full path of the .skin.ini file
+    SkinEntryBlock* block = nullptr; // made by a SkinEntryPool: the block holding it and its texts
 };
+
+// Makes catalogue entries with their texts in shared blocks: a scan of thousands of skins takes
+// a few dozen allocations instead of one or three per skin. A block goes when its last entry
+// has been released and no pool fills it any longer, so entries outlive their pool. Entries of
+// one block are released on one thread at a time, as the editor's single thread does.
+class SkinEntryPool {
+public:
+    SkinEntryPool() = default;
+    ~SkinEntryPool();
+    SkinEntryPool(const SkinEntryPool&) = delete;
+    SkinEntryPool& operator=(const SkinEntryPool&) = delete;
+
+    // An entry holding copies of the given units of name and path, each terminated. An empty
+    // name is stored as none, as DupText stores it. Null on exhaustion.
+    SkinEntry* Make(const WCHAR* name, std::size_t nameLength, const WCHAR* path, std::size_t pathLength);
+
+private:
+    SkinEntryBlock* block_ = nullptr; // the block being filled; the pool holds one reference
+    std::size_t nextSize_ = 4096;     // bytes of the next block: small catalogues stay small
+};
+
+// Releases the entry and its texts, however it was made; null is ignored.
+void DeleteSkinEntry(SkinEntry* entry);
 
 // Each disposal form releases every non-null element 0 .. count-1 and then the slot storage;
 // the array object itself stays for its holder to free. A null array is ignored.
 
 // Elements are IniNode objects (made with new): each is deleted with its whole subtree.
 void DestroyNodeArray(PtrArray* array);
-// Elements are SkinEntry records (made with new): their two texts and the entry are released.
+// Elements are SkinEntry records (made with new or by a SkinEntryPool): their two texts and the
+// entry are released.
 void DestroyEntryArray(PtrArray* array);
 // Elements are polymorphic objects made with new as T or a class derived from it; T must have
 // a virtual destructor, so each element is released through it.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "core/ini.h"
@@ -87,6 +88,41 @@ TEST(PtrArray, DisposalFormsReleaseEveryElementAndSkipNulls)
     entries->Push(new SkinEntry{DupText(u"Blue"), DupText(u"\\skins\\blue.skin.ini")});
     entries->Push(nullptr);
     entries->Push(new SkinEntry{nullptr, DupText(u"\\skins\\x.skin.ini")});
+    // The catalogue's entries come from a pool, beside entries made with new; they outlive it.
+    {
+        SkinEntryPool pool;
+        const std::u16string longPath(300, u'p'); // a few entries fill a block
+        for (int i = 0; i < 40; ++i)
+            entries->Push(pool.Make(u"red.skin.ini", 3, longPath.c_str(), longPath.size()));
+        SkinEntry* unnamed = pool.Make(u".skin.ini", 0, u"\\skins\\.skin.ini", 7);
+        ASSERT_NE(unnamed, nullptr);
+        EXPECT_EQ(unnamed->name, nullptr);                      // an empty name is none, as DupText gives
+        EXPECT_EQ(std::u16string(unnamed->path), u"\\skins\\"); // the units asked for, terminated
+        entries->Push(unnamed);
+    }
+    for (int i : {3, 40}) {
+        const auto* entry = static_cast<SkinEntry*>(entries->items[i]);
+        EXPECT_EQ(std::u16string(entry->name), u"red");
+        EXPECT_EQ(std::u16string(entry->path), std::u16string(300, u'p'));
+    }
+    EXPECT_NE(static_cast<SkinEntry*>(entries->items[3])->block, static_cast<SkinEntry*>(entries->items[42])->block);
+    {
+        // Released before their pool is gone: the pool's block stays until then.
+        SkinEntryPool pool;
+        SkinEntry* first = pool.Make(u"a", 1, u"\\a.skin.ini", 11);
+        SkinEntry* second = pool.Make(u"b", 1, u"\\b.skin.ini", 11);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        const SkinEntryBlock* filled = first->block;
+        DeleteSkinEntry(first);
+        DeleteSkinEntry(second);
+        SkinEntry* third = pool.Make(u"c", 1, u"\\c.skin.ini", 11);
+        ASSERT_NE(third, nullptr);
+        EXPECT_EQ(third->block, filled); // still the pool's block, not a new one
+        EXPECT_EQ(std::u16string(third->path), u"\\c.skin.ini");
+        DeleteSkinEntry(third);
+        DeleteSkinEntry(nullptr);
+    }
     DestroyEntryArray(entries);
     EXPECT_EQ(entries->count, 0);
     delete entries;

@@ -154,6 +154,13 @@ FileContent ReadRegularFile(const std::string& hostPath, std::size_t limit, bool
 
 // The identity of a folder (file system and inode), or false when it cannot be found.
 bool FolderIdentity(LPCWSTR path, unsigned long long* device, unsigned long long* inode);
+// The identity of the folder that a search from FindFirstFileW lists, taken from the folder it
+// opened (so the same folder whatever links the pattern went through); false for a handle that
+// names no search, or when the host would not tell.
+bool SearchFolderIdentity(HANDLE search, unsigned long long* device, unsigned long long* inode);
+// How many results the search holds in all, the first one included; 0 for a handle that names
+// no search.
+std::size_t SearchResultCount(HANDLE search);
 
 // Writes all bytes to a host descriptor, under the simulated full disk below; answers 0 or errno.
 int WriteAll(int fd, const void* data, std::size_t size);

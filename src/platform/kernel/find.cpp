@@ -1,7 +1,10 @@
 // Folder search over the host's directory listing, in the order the file system returns it.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -26,27 +29,36 @@ struct SearchHandle {
     std::vector<Result> results;
     std::u16string names;
     std::size_t next = 0;
+    bool identified = false; // the open folder told its device and inode
+    unsigned long long device = 0, inode = 0;
 
     void Give(std::size_t index, WIN32_FIND_DATAW* found) const
     {
         const Result& result = results[index];
-        *found = WIN32_FIND_DATAW{};
+        // Field by field: zeroing the whole record at once costs more than the rest of a result.
         found->dwFileAttributes = result.attributes;
+        found->ftCreationTime = found->ftLastAccessTime = found->ftLastWriteTime = FILETIME{};
+        found->nFileSizeHigh = found->nFileSizeLow = found->dwOID = 0;
         names.copy(found->cFileName, result.length, result.name);
-        found->cFileName[result.length] = 0;
+        std::fill(found->cFileName + result.length, found->cFileName + MAX_PATH, u'\0');
     }
 };
 
-// The name's units appended to names; an ASCII name needs no decoding.
+// The name's units appended to names; an ASCII name is widened in place, without decoding or
+// an intermediate text.
 void AppendName(std::u16string& names, const char* name, std::size_t length)
 {
-    bool ascii = true;
-    for (std::size_t i = 0; i < length && ascii; ++i)
-        ascii = static_cast<unsigned char>(name[i]) < 0x80;
-    if (ascii)
-        names.append(name, name + length);
-    else
-        names += wide::FromUtf8(std::string_view(name, length));
+    const std::size_t start = names.size();
+    names.resize(start + length);
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto unit = static_cast<unsigned char>(name[i]);
+        if (unit >= 0x80) {
+            names.resize(start);
+            names += wide::FromUtf8(std::string_view(name, length));
+            return;
+        }
+        names[start + i] = unit;
+    }
 }
 
 SearchHandle* AsSearch(HANDLE handle)
@@ -83,6 +95,37 @@ bool Matches(const char16_t* mask, const char16_t* name)
 
 bool IsListAll(const std::u16string& mask) { return mask == u"*.*" || mask == u"*"; }
 
+// One entry of the listing of the open folder fd, unless the mask or the device leaves it out.
+void AddResult(SearchHandle& search, int fd, const std::u16string& mask, const char* name, unsigned char type)
+{
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+        return;
+    const std::size_t start = search.names.size();
+    AppendName(search.names, name, std::strlen(name));
+    const std::size_t length = search.names.size() - start;
+    // A name the device's buffer cannot hold cannot be opened through it either.
+    if (length >= MAX_PATH ||
+        (!IsListAll(mask) && !Matches(mask.c_str(), std::u16string(search.names, start).c_str()))) {
+        search.names.resize(start);
+        return;
+    }
+    // The entry's own type says file or folder; only links and file systems that do not tell
+    // need a stat (a link to a folder lists as a folder, as it opens as one).
+    bool folder = type == DT_DIR;
+    if (type == DT_UNKNOWN || type == DT_LNK) {
+        struct stat info;
+        folder = fstatat(fd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+    }
+    DWORD attributes = 0;
+    if (folder)
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (name[0] == '.')
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    if (attributes == 0)
+        attributes = FILE_ATTRIBUTE_NORMAL;
+    search.results.push_back({attributes, start, length});
+}
+
 } // namespace
 
 HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found)
@@ -97,42 +140,38 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found)
     std::u16string mask = cut == std::u16string::npos ? full : full.substr(cut + 1);
     std::string hostFolder = kernel::HostPath(folder.c_str());
 
-    DIR* dir = opendir(hostFolder.c_str());
-    if (!dir) {
+    // The folder is read with getdents64 into a buffer on the stack rather than through
+    // opendir, whose 32 KiB buffer, taken and given back around each folder, made the heap grow
+    // and shrink by it once per folder of a scan.
+    const int fd = open(hostFolder.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : kernel::ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
     auto* search = new SearchHandle;
-    while (dirent* entry = readdir(dir)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        const std::size_t start = search->names.size();
-        AppendName(search->names, name, std::strlen(name));
-        const std::size_t length = search->names.size() - start;
-        // A name the device's buffer cannot hold cannot be opened through it either.
-        if (length >= MAX_PATH ||
-            (!IsListAll(mask) && !Matches(mask.c_str(), std::u16string(search->names, start).c_str()))) {
-            search->names.resize(start);
-            continue;
-        }
-        // The entry's own type says file or folder; only links and file systems that do not
-        // tell need a stat (a link to a folder lists as a folder, as it opens as one).
-        bool folder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-            struct stat info;
-            folder = fstatat(dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
-        }
-        DWORD attributes = 0;
-        if (folder)
-            attributes |= FILE_ATTRIBUTE_DIRECTORY;
-        if (name[0] == '.')
-            attributes |= FILE_ATTRIBUTE_HIDDEN;
-        if (attributes == 0)
-            attributes = FILE_ATTRIBUTE_NORMAL;
-        search->results.push_back({attributes, start, length});
+    // One look at the open folder answers SearchFolderIdentity, where a look by path would walk
+    // the path again.
+    struct stat folderInfo;
+    if (fstat(fd, &folderInfo) == 0) {
+        search->identified = true;
+        search->device = folderInfo.st_dev;
+        search->inode = folderInfo.st_ino;
     }
-    closedir(dir);
+    alignas(dirent64) char listing[32768];
+    for (;;) {
+        const ssize_t got = getdents64(fd, listing, sizeof listing);
+        if (got < 0 && errno == EINTR)
+            continue;
+        // An error ends the listing where it stands, as it ends readdir's.
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(listing + at);
+            at += entry->d_reclen;
+            AddResult(*search, fd, mask, entry->d_name, entry->d_type);
+        }
+    }
+    close(fd);
     if (search->results.empty()) {
         delete search;
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -170,3 +209,23 @@ BOOL FindClose(HANDLE handle)
     delete search;
     return TRUE;
 }
+
+namespace kernel {
+
+bool SearchFolderIdentity(HANDLE handle, unsigned long long* device, unsigned long long* inode)
+{
+    const SearchHandle* search = AsSearch(handle);
+    if (!search || !search->identified)
+        return false;
+    *device = search->device;
+    *inode = search->inode;
+    return true;
+}
+
+std::size_t SearchResultCount(HANDLE handle)
+{
+    const SearchHandle* search = AsSearch(handle);
+    return search ? search->results.size() : 0;
+}
+
+} // namespace kernel

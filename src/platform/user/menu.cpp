@@ -1,6 +1,7 @@
 #include "platform/user/menu.h"
 
 #include <memory>
+#include <new>
 #include <unordered_map>
 
 #include "platform/crt/wide.h"
@@ -133,6 +134,19 @@ const std::vector<MenuItem>* MenuItemsOf(HMENU menu)
 {
     Menu* m = Find(menu);
     return m ? &m->items : nullptr;
+}
+
+bool ReserveMenuItems(HMENU menu, std::size_t count)
+{
+    Menu* m = Find(menu);
+    if (!m || count > m->items.max_size() - m->items.size())
+        return false;
+    try {
+        m->items.reserve(m->items.size() + count);
+    } catch (const std::bad_alloc&) {
+        return false; // the items then grow one by one, as without the reservation
+    }
+    return true;
 }
 
 } // namespace user

@@ -2,6 +2,7 @@
 // A popup appended to another menu belongs to it from then on, and goes with it in DestroyMenu.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -55,5 +56,9 @@ struct MenuItem {
 // The items of a menu in the order they were appended; null for a handle that names no menu.
 // The window layer shows menus from these; tests read them back.
 const std::vector<MenuItem>* MenuItemsOf(HMENU menu);
+// Room for count more items, so that appending that many moves none of the menu's items and
+// leaves no outgrown storage behind; false for a handle that names no menu or when the storage
+// cannot be had (nothing changes then).
+bool ReserveMenuItems(HMENU menu, std::size_t count);
 
 } // namespace user

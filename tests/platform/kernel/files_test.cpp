@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -235,6 +236,29 @@ TEST(FolderSearch, ListsEverythingButDotEntriesWithAttributes)
     EXPECT_EQ(ListFolder(dir.DevicePath() + u"?.txt").size(), 1u);
 }
 
+TEST(FolderSearch, ListsAFolderLongerThanOneReadOfTheHostListing)
+{
+    // 1,500 names of 40 bytes and more take several reads of the host's listing.
+    ScratchDir dir;
+    std::set<std::u16string> expected;
+    for (int i = 0; i < 1500; ++i) {
+        const std::string name = std::to_string(i) + std::string(40, 'n') + ".skin.ini";
+        testsupport::WriteBytes(dir / name, {});
+        expected.insert(testsupport::U16(name));
+    }
+    auto names = ListFolder(dir.DevicePath() + u"*.*");
+    std::set<std::u16string> seen;
+    for (auto& [name, attributes] : names)
+        seen.insert(name);
+    EXPECT_EQ(names.size(), 1500u); // each once
+    EXPECT_EQ(seen, expected);
+    WIN32_FIND_DATAW found;
+    const std::u16string all = dir.DevicePath() + u"*.*";
+    HANDLE search = FindFirstFileW(all.c_str(), &found);
+    EXPECT_EQ(kernel::SearchResultCount(search), 1500u);
+    EXPECT_TRUE(FindClose(search));
+}
+
 TEST(FolderSearch, MissingAndEmptyFoldersFail)
 {
     ScratchDir dir;
@@ -247,6 +271,39 @@ TEST(FolderSearch, MissingAndEmptyFoldersFail)
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(FindNextFileW(INVALID_HANDLE_VALUE, &found));
     EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
+}
+
+TEST(FolderSearch, RecordsHoldOnlyTheNameAndTheAttributesAndTheSearchKnowsItsFolder)
+{
+    ScratchDir dir;
+    fs::create_directory(dir / "real");
+    testsupport::WriteBytes(dir / "real" / "a.skin.ini", {0});
+    fs::create_directory_symlink(dir / "real", dir / "link");
+    WIN32_FIND_DATAW found;
+    std::memset(&found, 0x5A, sizeof found); // what a caller's record held before
+    const std::u16string throughLink = dir.DevicePath() + u"link\\*.*";
+    HANDLE search = FindFirstFileW(throughLink.c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::u16string(found.cFileName), u"a.skin.ini");
+    EXPECT_TRUE(
+        std::all_of(std::begin(found.cFileName) + 10, std::end(found.cFileName), [](WCHAR u) { return u == 0; }));
+    EXPECT_EQ(found.ftCreationTime.dwLowDateTime | found.ftLastAccessTime.dwHighDateTime |
+                  found.ftLastWriteTime.dwLowDateTime | found.nFileSizeHigh | found.nFileSizeLow | found.dwOID,
+              0u);
+
+    // The folder opened, not the link that led there.
+    unsigned long long device = 0, inode = 0, realDevice = 0, realInode = 0;
+    ASSERT_TRUE(kernel::SearchFolderIdentity(search, &device, &inode));
+    ASSERT_TRUE(kernel::FolderIdentity(Device(dir / "real").c_str(), &realDevice, &realInode));
+    EXPECT_EQ(device, realDevice);
+    EXPECT_EQ(inode, realInode);
+    struct stat info {};
+    ASSERT_EQ(stat((dir / "real").c_str(), &info), 0);
+    EXPECT_EQ(inode, info.st_ino);
+    EXPECT_EQ(kernel::SearchResultCount(search), 1u);
+    EXPECT_TRUE(FindClose(search));
+    EXPECT_FALSE(kernel::SearchFolderIdentity(INVALID_HANDLE_VALUE, &device, &inode));
+    EXPECT_EQ(kernel::SearchResultCount(INVALID_HANDLE_VALUE), 0u);
 }
 
 TEST(ModuleName, ProgramPathWithBackslashesAndLimits)

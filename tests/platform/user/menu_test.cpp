@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 TEST(Menu, HoldsItemsInOrderWithCopiedTexts)
@@ -29,6 +31,26 @@ TEST(Menu, HoldsItemsInOrderWithCopiedTexts)
     EXPECT_EQ((*items)[3].text, u"");
     EXPECT_EQ((*items)[3].id, 2000u);
     EXPECT_TRUE(DestroyMenu(menu));
+}
+
+TEST(Menu, ReservedRoomKeepsTheItemsWhereTheyAre)
+{
+    HMENU menu = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenuW(menu, MF_STRING, 1, u"first"));
+    ASSERT_TRUE(user::ReserveMenuItems(menu, 50));
+    const user::MenuItem* storage = user::MenuItemsOf(menu)->data();
+    for (UINT id = 2; id <= 51; ++id)
+        ASSERT_TRUE(AppendMenuW(menu, MF_STRING, id, u"a text longer than an item holds inline"));
+    EXPECT_EQ(user::MenuItemsOf(menu)->data(), storage); // nothing moved
+    EXPECT_EQ(GetMenuItemCount(menu), 51);
+    EXPECT_EQ((*user::MenuItemsOf(menu))[0].text, u"first");
+    EXPECT_EQ((*user::MenuItemsOf(menu))[50].id, 51u);
+
+    // Room beyond any storage is refused and changes nothing; so is a handle of no menu.
+    EXPECT_FALSE(user::ReserveMenuItems(menu, SIZE_MAX));
+    EXPECT_EQ(GetMenuItemCount(menu), 51);
+    EXPECT_TRUE(DestroyMenu(menu));
+    EXPECT_FALSE(user::ReserveMenuItems(menu, 1));
 }
 
 TEST(Menu, PopupsNestAndGoWithTheirParent)
