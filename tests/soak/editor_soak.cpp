@@ -95,10 +95,13 @@ protected:
     void TapAt(QPoint p) { TapPoint(p); }
 
     bool trace_ = false;
+    pid_t editorPid_ = 0;
+    // Each action with the editor's heap before it, so that growth can be laid at an action.
     void Trace(const e2e::Look& look, const char* what)
     {
         if (trace_)
-            std::printf("soak: [%s] %s\n", look.Top().toStdString().c_str(), what);
+            std::printf("soak: %ld KiB heap [%s] %s\n", MemoryOf(editorPid_).anonymous,
+                        look.Top().toStdString().c_str(), what);
     }
 
     // One random action on the main window.
@@ -268,6 +271,7 @@ TEST_F(Soak, RandomInput)
             break;
         if (!OpenSkin(Chance(50) ? "aqua" : "classic"))
             break;
+        editorPid_ = editor.pid;
         const Memory runStart = MemoryOf(editor.pid);
         const long runStartActions = actions;
         if (first.resident == 0)
