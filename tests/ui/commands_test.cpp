@@ -30,6 +30,29 @@ protected:
         SetDlgItemTextW(dialog, 1002, text.c_str());
         Command(dialog, IDOK);
     }
+    // Selects the row of the explorer on top whose text holds part, as a tap on it does, and
+    // answers its text; empty when no row holds it.
+    static std::u16string SelectExplorerRow(const std::u16string& part)
+    {
+        HWND list = GetDlgItem(GetForegroundWindow(), 1000);
+        const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int row = 0; row < rows; ++row) {
+            WCHAR text[MAX_PATH] = {0};
+            LVITEMW item{};
+            item.iItem = row;
+            item.pszText = text;
+            item.cchTextMax = MAX_PATH;
+            SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+            if (std::u16string(text).find(part) == std::u16string::npos)
+                continue;
+            LVITEMW select{};
+            select.state = select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+            SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&select));
+            SendMessageW(list, LVM_SETSELECTIONMARK, 0, row);
+            return text;
+        }
+        return {};
+    }
 };
 
 TEST_F(Commands, SaveAsWritesBesideTheOpenSkinAndEditingGoesOnOnTheOpenedFile)
@@ -292,23 +315,8 @@ TEST_F(Commands, ChangeIconRefusesANameTheSkinFileCannotStore)
         dialog.SelectPart(0);
         std::u16string warning;
         guitest::Later([&] {
-            HWND explorer = GetForegroundWindow();
-            HWND list = GetDlgItem(explorer, 1000);
-            const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-            for (int row = 0; row < rows; ++row) {
-                WCHAR text[MAX_PATH] = {0};
-                LVITEMW item{};
-                item.pszText = text;
-                item.cchTextMax = MAX_PATH;
-                SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-                if (std::u16string(text).find(u"a[b") == std::u16string::npos)
-                    continue;
-                LVITEMW select{};
-                select.state = select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-                SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&select));
-                SendMessageW(list, LVM_SETSELECTIONMARK, 0, row);
-            }
-            Command(explorer, IDOK);
+            EXPECT_FALSE(SelectExplorerRow(u"a[b").empty());
+            Command(GetForegroundWindow(), IDOK);
             guitest::Later([&] { warning = AnswerBox(IDOK); });
         });
         Command(window, 102);
@@ -326,26 +334,8 @@ TEST_F(Commands, ChangeIconTakesAFileOfTheSkinsFolder)
         dialog.SelectPart(0);
         std::u16string listed;
         guitest::Later([&] {
-            HWND explorer = GetForegroundWindow();
-            HWND list = GetDlgItem(explorer, 1000);
-            const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-            for (int row = 0; row < rows; ++row) {
-                WCHAR text[MAX_PATH] = {0};
-                LVITEMW item{};
-                item.iItem = row;
-                item.pszText = text;
-                item.cchTextMax = MAX_PATH;
-                SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-                if (std::u16string(text).find(u"other") != std::u16string::npos) {
-                    listed = text;
-                    LVITEMW select{};
-                    select.state = LVIS_SELECTED | LVIS_FOCUSED;
-                    select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-                    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&select));
-                    SendMessageW(list, LVM_SETSELECTIONMARK, 0, row);
-                }
-            }
-            Command(explorer, IDOK);
+            listed = SelectExplorerRow(u"other");
+            Command(GetForegroundWindow(), IDOK);
         });
         Command(window, 102);
         EXPECT_FALSE(listed.empty());
