@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/check.h"
-#include "common/cli.h"
-#include "common/render.h"
+#include "skin_tools/check.h"
+#include "skin_tools/cli.h"
+#include "skin_tools/render.h"
 #include "fuzz_support.h"
 #include "skin/vantel_skin.h"
 

@@ -10,8 +10,8 @@
 
 #include "app/startup.h"
 #include "app/winmain.h"
-#include "common/cli.h"
-#include "common/render.h"
+#include "skin_tools/cli.h"
+#include "skin_tools/render.h"
 #include "platform/crt/wide.h"
 #include "platform/device/desktop.h"
 #include "platform/device/launcher.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/gallery.h"
-#include "common/render.h"
+#include "skin_tools/gallery.h"
+#include "skin_tools/render.h"
 #include "platform/com/com.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/surface.h"

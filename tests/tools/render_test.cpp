@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "backlight/brightness.h"
-#include "common/render.h"
+#include "skin_tools/render.h"
 #include "items/vantel_item.h"
 #include "platform/com/com.h"
 #include "platform/crt/wide.h"

@@ -11,7 +11,7 @@
 
 #include "app/module_folder.h"
 #include "app/res_factory.h"
-#include "common/render.h"
+#include "skin_tools/render.h"
 #include "core/ptr_array.h"
 #include "items/vantel_item.h"
 #include "platform/crt/wide.h"

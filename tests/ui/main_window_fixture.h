@@ -9,7 +9,7 @@
 
 #include "app/module_folder.h"
 #include "app/res_factory.h"
-#include "common/render.h"
+#include "skin_tools/render.h"
 #include "core/ptr_array.h"
 #include "platform/gdi/font.h"
 #include "platform/kernel/device.h"

@@ -15,8 +15,8 @@
 
 #include <unistd.h>
 
-#include "common/check.h"
-#include "common/cli.h"
+#include "skin_tools/check.h"
+#include "skin_tools/cli.h"
 #include "platform/crt/wide.h"
 #include "platform/kernel/files.h"
 #include "skin/vantel_skin.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/cli.h"
-#include "common/gallery.h"
-#include "common/render.h"
+#include "skin_tools/cli.h"
+#include "skin_tools/gallery.h"
+#include "skin_tools/render.h"
 #include "platform/gdi/surface.h"
 #include "skin/vantel_skin.h"
 

@@ -1,5 +1,6 @@
 // Message boxes: a dialog made in code, centred over the screen, with the text wrapped to the
-// box and a row of buttons; Enter chooses the first button.
+// box and a row of buttons; Enter chooses the default button (the first unless MB_DEFBUTTONn says
+// otherwise).
 #include "platform/user/message_box.h"
 
 #include <QFontMetrics>
@@ -23,6 +24,8 @@ std::vector<BoxButton> ButtonsOf(UINT type)
     switch (type & 0x0F) {
     case MB_YESNO:
         return {{IDYES, u"Yes"}, {IDNO, u"No"}};
+    case MB_YESNOCANCEL:
+        return {{IDYES, u"Yes"}, {IDNO, u"No"}, {IDCANCEL, u"Cancel"}};
     case MB_OKCANCEL:
         return {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
     default:
@@ -30,25 +33,39 @@ std::vector<BoxButton> ButtonsOf(UINT type)
     }
 }
 
+// The button that Enter takes: the first, or the one MB_DEFBUTTONn names when the box has it.
+int DefaultButtonOf(UINT type)
+{
+    const std::vector<BoxButton> buttons = ButtonsOf(type);
+    const size_t index = std::min<size_t>((type >> 8) & 0x0F, buttons.size() - 1);
+    return buttons[index].id;
+}
+
 INT_PTR BoxProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
         SetWindowLongW(dialog, DWL_USER, static_cast<LONG>(lParam));
+        // The default button starts with the focus, as Enter would take it.
+        if (HWND button = GetDlgItem(dialog, DefaultButtonOf(static_cast<UINT>(lParam)))) {
+            SetFocus(button);
+            return FALSE;
+        }
         return TRUE;
     }
     if (message != WM_COMMAND)
         return FALSE;
-    const UINT buttons = static_cast<UINT>(GetWindowLongW(dialog, DWL_USER)) & 0x0F;
+    const UINT type = static_cast<UINT>(GetWindowLongW(dialog, DWL_USER));
+    const UINT buttons = type & 0x0F;
     int id = LOWORD(wParam);
-    // Enter and Escape arrive as OK and cancel: Enter takes the first button, Escape the
-    // cancelling one where the box has one.
-    if (buttons == MB_YESNO) {
-        if (id == IDOK)
-            id = IDYES;
-        else if (id == IDCANCEL)
+    // Enter and Escape arrive as OK and cancel: Enter takes the default button, Escape the
+    // cancelling one where the box has one (a Yes/No box has none, so Escape does nothing).
+    if (id == IDOK) {
+        id = DefaultButtonOf(type);
+    } else if (id == IDCANCEL) {
+        if (buttons == MB_YESNO)
             return TRUE;
-    } else if (buttons == MB_OK && id == IDCANCEL) {
-        id = IDOK;
+        if (buttons == MB_OK)
+            id = IDOK;
     }
     if (id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO)
         EndDialog(dialog, id);
@@ -67,7 +84,8 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     const int clientWidth = screenWidth - 16 * s - 2;
     const QFont font = user::DeviceFontPoints(8);
     const QFontMetrics metrics(font);
-    const QString shown = user::BreakablePaths(user::ToQString(text ? std::u16string_view(text) : std::u16string_view()));
+    const QString shown =
+        user::BreakablePaths(user::ToQString(text ? std::u16string_view(text) : std::u16string_view()));
     const QRect textRect = metrics.boundingRect(QRect(0, 0, clientWidth - 2 * margin, 10000),
                                                 Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, shown);
     const int buttonWidth = 48 * s;
@@ -98,13 +116,10 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     const int rowWidth = count * buttonWidth + (count - 1) * margin;
     int bx = (clientWidth - rowWidth) / 2;
     const int by = clientHeight - margin - buttonHeight;
-    HWND first = nullptr;
     for (const BoxButton& b : buttons) {
-        HWND made = CreateWindowExW(0, WC_BUTTONW, b.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, bx, by,
-                                    buttonWidth, buttonHeight, dialogHandle,
-                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(b.id)), nullptr, nullptr);
-        if (!first)
-            first = made;
+        CreateWindowExW(0, WC_BUTTONW, b.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, bx, by, buttonWidth,
+                        buttonHeight, dialogHandle, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(b.id)), nullptr,
+                        nullptr);
         bx += buttonWidth + margin;
     }
     return static_cast<int>(user::RunModal(dialog, static_cast<LPARAM>(type)));

@@ -1,4 +1,4 @@
-#include "common/cli.h"
+#include "skin_tools/cli.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "common/ini_scan.h"
+#include "skin_tools/ini_scan.h"
 
 namespace tools {
 

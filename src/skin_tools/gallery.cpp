@@ -1,4 +1,4 @@
-#include "common/gallery.h"
+#include "skin_tools/gallery.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "common/cli.h"
+#include "skin_tools/cli.h"
 #include "core/ptr_array.h"
 #include "items/vantel_item.h"
 #include "platform/crt/wide.h"

@@ -1,4 +1,4 @@
-#include "common/render.h"
+#include "skin_tools/render.h"
 
 #include <fcntl.h>
 #include <unistd.h>

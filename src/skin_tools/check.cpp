@@ -1,4 +1,4 @@
-#include "common/check.h"
+#include "skin_tools/check.h"
 
 #include <sys/stat.h>
 
@@ -14,9 +14,9 @@
 #include <span>
 #include <string_view>
 
-#include "common/cli.h"
-#include "common/ini_scan.h"
-#include "common/text_fit.h"
+#include "skin_tools/cli.h"
+#include "skin_tools/ini_scan.h"
+#include "skin_tools/text_fit.h"
 #include "core/ini.h"
 #include "core/text.h"
 #include "draw/icon.h"

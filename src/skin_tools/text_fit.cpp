@@ -1,4 +1,4 @@
-#include "common/text_fit.h"
+#include "skin_tools/text_fit.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/render.h"
+#include "skin_tools/render.h"
 
 namespace tools {
 
