@@ -54,7 +54,13 @@ kernel::FileContent ReadDisk(const WCHAR* path)
 void CGarbwiseDialog::RegisterDesktopHooks()
 {
     device::EditorHooks hooks;
-    hooks.open = [this](const std::u16string& path) { return OpenSkinPath(path.c_str()); };
+    hooks.open = [this](const std::u16string& path) {
+        device::OpenResult result;
+        result.opened = OpenSkinPath(path.c_str());
+        if (!result.opened)
+            result.reason = u"the skin could not be opened";
+        return result;
+    };
     hooks.reload = [this] { ReloadSkin(true); };
     hooks.undo = [this] { Undo(); };
     hooks.redo = [this] { Redo(); };

@@ -58,7 +58,7 @@ protected:
         const fs::path file = dir / "work" / "mine.skin.ini";
         fs::copy_file(dir / "skins" / "aqua.skin.ini", file);
         const std::u16string path = dir.DevicePath("work") + u"\\mine.skin.ini";
-        EXPECT_TRUE(device::CurrentEditorHooks().open(path));
+        EXPECT_TRUE(device::CurrentEditorHooks().open(path).opened);
         EXPECT_EQ(Label(window), path);
         EXPECT_EQ(device::CurrentEditorHooks().skinPath(), path);
         return file;
@@ -442,7 +442,7 @@ TEST_F(Desktop, TheHooksDrawTheCurrentItemAtTheOriginAndAreClearedWithTheWindow)
         EXPECT_FALSE(hooks.drawCurrentItem(nullptr));
         EXPECT_EQ(hooks.skinPath(), u"");
         guitest::Later([] { AnswerBox(IDOK); });
-        EXPECT_FALSE(hooks.open(u"\\no\\such\\file.skin.ini"));
+        EXPECT_FALSE(hooks.open(u"\\no\\such\\file.skin.ini").opened);
         ASSERT_TRUE(Open(dialog, "skins\\aqua.skin.ini"));
         const RECT bounds = hooks.currentItemBounds();
         const RECT inWindow = dialog.GetCurrentItem()->GetBounds();

@@ -13,11 +13,17 @@ class CVantelSkin;
 
 namespace device {
 
+// What became of a request to open a skin: opened, or not with the reason (for a second start,
+// which prints it; the editor has shown it in its own window already).
+struct OpenResult {
+    bool opened = false;
+    std::u16string reason;
+};
+
 struct EditorHooks {
     // Opens a skin file by its device path (backslashes), as if chosen from the catalogue:
-    // from File > Open..., Open Recent, a dropped file or a second start. False when it could
-    // not be opened (the editor has shown why).
-    std::function<bool(const std::u16string& devicePath)> open;
+    // from File > Open..., Open Recent, a dropped file or a second start.
+    std::function<OpenResult(const std::u16string& devicePath)> open;
     // Reads the open skin's file again (File > Reload).
     std::function<void()> reload;
     // Undo and redo of the open skin's history, and whether there is a step to take.

@@ -491,7 +491,7 @@ bool DeviceFrame::OpenSkin(const QString& hostPath)
         ForgetSkin(absolute.toStdString());
         return false;
     }
-    const bool opened = hooks.open(kernel::DevicePath(absolute.toStdString()));
+    const bool opened = hooks.open(kernel::DevicePath(absolute.toStdString())).opened;
     EditorChanged();
     return opened;
 }

@@ -86,7 +86,7 @@ protected:
         hooks.open = [this](const std::u16string& path) {
             editor.opened.push_back(path);
             editor.path = path;
-            return true;
+            return device::OpenResult{true, {}};
         };
         hooks.reload = [this] { ++editor.reloads; };
         hooks.undo = [this] { ++editor.undos; };
