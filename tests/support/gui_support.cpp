@@ -1,9 +1,13 @@
 #include "support/gui_support.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QGraphicsView>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "platform/user/screen_impl.h"
 #include "platform/user/window_impl.h"
 
 namespace guitest {
@@ -22,6 +26,19 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs)
     while (!done() && clock.elapsed() < timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
+}
+
+void ShowScreen()
+{
+    static QGraphicsView* view = nullptr;
+    if (!view) {
+        view = new QGraphicsView(user::Screen::Get().Scene());
+        view->show();
+    }
+    QApplication::setActiveWindow(view);
+    if (!QTest::qWaitForWindowActive(view))
+        return;
+    view->setFocus();
 }
 
 QWidget* WidgetOf(HWND window)

@@ -17,6 +17,9 @@ bool Application();
 void Later(std::function<void()> action, int ms = 0);
 // Turns the event loop until done() holds, at most timeoutMs. Answers done().
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000);
+// Shows the screen in an active desktop window, as the device frame does, so that the controls
+// of its windows can take the keyboard focus.
+void ShowScreen();
 // The widget behind a window handle.
 QWidget* WidgetOf(HWND window);
 

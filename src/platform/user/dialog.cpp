@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 #include <map>
 
@@ -291,6 +292,9 @@ INT_PTR RunModal(Window* made, LPARAM param)
     Window* first = FirstTabStop(dialog);
     const LRESULT focusDefault =
         SendMessageW(handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(first ? first->Handle() : nullptr), param);
+    // A control that WM_INITDIALOG focused before the dialog was shown: Qt keeps it as the
+    // dialog's focus child until the dialog can take the focus.
+    const QPointer<QWidget> chosen = DialogOf(handle) ? dialog->Widget()->focusWidget() : nullptr;
     INT_PTR result = -1;
     if (DialogOf(handle)) {
         if (!dialog->ended) {
@@ -301,6 +305,8 @@ INT_PTR RunModal(Window* made, LPARAM param)
             const bool focusInside = focused && dialog->Widget()->isAncestorOf(focused);
             if (focusDefault && (first = FirstTabStop(dialog)))
                 SetFocus(first->Handle());
+            else if (!focusInside && chosen && dialog->Widget()->isAncestorOf(chosen))
+                chosen->setFocus(Qt::OtherFocusReason);
             else if (!focusInside)
                 dialog->Widget()->setFocus();
             QEventLoop loop;

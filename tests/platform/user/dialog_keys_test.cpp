@@ -1,0 +1,134 @@
+// Enter and Escape in message boxes and in dialogs run over another window: Enter takes the
+// default button, which has the focus when the box opens; Escape takes the cancelling button,
+// and a box without one (Yes/No) stays open.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+#include <iterator>
+#include <vector>
+
+#include "platform/gdi/font.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/controls.h"
+#include "platform/user/dialog.h"
+#include "platform/user/message_box.h"
+#include "support/gui_support.h"
+
+namespace {
+
+struct BoxKeyCase {
+    const char* name;
+    UINT type;
+    Qt::Key key;
+    int focused; // the button that has the focus when the box opens
+    int answer;  // 0: the key leaves the box open
+};
+
+void PrintTo(const BoxKeyCase& c, std::ostream* out) { *out << c.name; }
+
+class BoxKeys : public ::testing::TestWithParam<BoxKeyCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(guitest::Application());
+        gdi::SetScreenScale(2);
+        guitest::ShowScreen();
+    }
+};
+
+TEST_P(BoxKeys, AnswerWhatTheKeyChooses)
+{
+    const BoxKeyCase& c = GetParam();
+    bool keyLeftItOpen = false;
+    HWND focusedAtStart = nullptr;
+    HWND expectedFocus = nullptr;
+    guitest::Later([&] {
+        HWND box = GetForegroundWindow();
+        focusedAtStart = GetFocus();
+        expectedFocus = GetDlgItem(box, c.focused);
+        QWidget* target = guitest::WidgetOf(focusedAtStart ? focusedAtStart : box);
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, c.key);
+        if (c.answer != 0)
+            return;
+        // The box is still there once the key has been handled: "No" ends it.
+        guitest::Later([&, box] {
+            keyLeftItOpen = IsWindow(box) && GetForegroundWindow() == box;
+            if (QWidget* no = keyLeftItOpen ? guitest::WidgetOf(GetDlgItem(box, IDNO)) : nullptr)
+                QTest::mouseClick(no, Qt::LeftButton);
+        });
+    });
+    const int answer = MessageBoxW(nullptr, u"Save skin?", u"Garbwise", c.type);
+    EXPECT_NE(expectedFocus, nullptr);
+    EXPECT_EQ(focusedAtStart, expectedFocus) << "the default button does not start with the focus";
+    if (c.answer != 0) {
+        EXPECT_EQ(answer, c.answer);
+    } else {
+        EXPECT_TRUE(keyLeftItOpen) << "the key ended the box";
+        EXPECT_EQ(answer, IDNO);
+    }
+}
+
+// clang-format off
+const BoxKeyCase kBoxKeys[] = {
+    {"OkEnter",                  MB_OK,                          Qt::Key_Return, IDOK,     IDOK},
+    {"OkEscape",                 MB_OK,                          Qt::Key_Escape, IDOK,     IDOK},
+    {"OkCancelEnter",            MB_OKCANCEL,                    Qt::Key_Return, IDOK,     IDOK},
+    {"OkCancelEscape",           MB_OKCANCEL,                    Qt::Key_Escape, IDOK,     IDCANCEL},
+    {"OkCancelSecondDefault",    MB_OKCANCEL | MB_DEFBUTTON2,    Qt::Key_Enter,  IDCANCEL, IDCANCEL},
+    {"YesNoEnter",               MB_YESNO,                       Qt::Key_Return, IDYES,    IDYES},
+    {"YesNoEscapeDoesNothing",   MB_YESNO,                       Qt::Key_Escape, IDYES,    0},
+    {"YesNoSecondDefault",       MB_YESNO | MB_DEFBUTTON2,       Qt::Key_Return, IDNO,     IDNO},
+    {"YesNoThirdDefaultIsLast",  MB_YESNO | MB_DEFBUTTON3,       Qt::Key_Return, IDNO,     IDNO},
+    {"YesNoCancelEnter",         MB_YESNOCANCEL,                 Qt::Key_Return, IDYES,    IDYES},
+    {"YesNoCancelEscape",        MB_YESNOCANCEL,                 Qt::Key_Escape, IDYES,    IDCANCEL},
+    {"YesNoCancelSecondDefault", MB_YESNOCANCEL | MB_DEFBUTTON2, Qt::Key_Return, IDNO,     IDNO},
+    {"YesNoCancelThirdDefault",  MB_YESNOCANCEL | MB_DEFBUTTON3, Qt::Key_Return, IDCANCEL, IDCANCEL},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, BoxKeys, ::testing::ValuesIn(kBoxKeys),
+                         [](const ::testing::TestParamInfo<BoxKeyCase>& info) { return info.param.name; });
+
+// A dialog with OK and Cancel run over another window: Escape is cancel, Enter is OK, each
+// reaching the dialog's procedure as its command.
+INT_PTR OkCancelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return message == WM_INITDIALOG;
+}
+
+TEST(DialogKeys, EscapeCancelsAndEnterConfirmsADialogOverAnother)
+{
+    ASSERT_TRUE(guitest::Application());
+    gdi::SetScreenScale(2);
+    const ControlTemplate controls[] = {
+        {u"BUTTON", u"OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 10, 30, 40, 14},
+        {u"BUTTON", u"Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 0, 60, 30, 40, 14},
+    };
+    const DialogTemplate dialog = {WS_POPUP | WS_CAPTION, u"Name", u"MS Shell Dlg", 8, 120, 50, controls,
+                                   std::size(controls)};
+    const DialogTemplate main = {WS_POPUP, u"Main", u"MS Shell Dlg", 8, 120, 50, nullptr, 0};
+    std::vector<INT_PTR> answers;
+    // The second dialog runs from the first one's modal loop, each key from the second's.
+    guitest::Later([&] {
+        HWND owner = GetForegroundWindow();
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+            guitest::Later([key] {
+                QWidget* target = guitest::WidgetOf(GetFocus() ? GetFocus() : GetForegroundWindow());
+                ASSERT_NE(target, nullptr);
+                QTest::keyClick(target, key);
+            });
+            answers.push_back(DialogBoxIndirectParamW(nullptr, &dialog, owner, OkCancelProc, 0));
+        }
+        EndDialog(owner, IDOK);
+    });
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &main, nullptr, OkCancelProc, 0), IDOK);
+    EXPECT_EQ(answers, (std::vector<INT_PTR>{IDCANCEL, IDOK}));
+}
+
+} // namespace
