@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -91,6 +92,31 @@ std::string FullDiskReportsAndKeepsTheOldFile(const fs::path& dir)
     r = Render({skin.string(), (full / "new.png").string()}, dir);
     e.Status(r, 1, "render to a new file");
     e.Equal(Listing(full), "filler s.skin.ini x.png", "no temporary file left");
+    return e.Text();
+}
+
+std::string ReadOnlyFileSystemReportedAsSuch(const fs::path& dir)
+{
+    std::string why;
+    const fs::path disk = dir / "disk";
+    if (!MountTmpfs(disk, 64 * 1024, &why))
+        return "skip: " + why;
+    Expectations e;
+    const fs::path skin = CleanSkin(dir);
+    WriteText(disk / "x.png", "old picture");
+    WriteText(disk / "s.skin.ini", "old skin");
+    if (mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return "skip: remounting read-only is not allowed here";
+    for (const std::string name : {"x.png", "new.png"}) {
+        const RunResult r = Render({skin.string(), (disk / name).string()}, dir);
+        e.Status(r, 1, "render to " + name);
+        e.Contains(r.err, "the disk is read-only", "render to " + name);
+    }
+    const RunResult r = Check({"--rewrite", skin.string(), (disk / "s.skin.ini").string()}, dir);
+    e.Status(r, 2, "rewrite");
+    e.Contains(r.err, "the disk is read-only", "rewrite");
+    e.Equal(Slurp(disk / "x.png") + Slurp(disk / "s.skin.ini"), "old pictureold skin", "contents");
+    e.Equal(Listing(disk), "s.skin.ini x.png", "the disk");
     return e.Text();
 }
 
@@ -522,6 +548,7 @@ std::string HostNamesThatAreNotUtf8(const fs::path& dir)
 const HostileCase kCases[] = {
     {"SaveOverDeviceOrFifoRefused",         10, SaveOverDeviceOrFifoRefused},
     {"FullDiskReportsAndKeepsTheOldFile",   10, FullDiskReportsAndKeepsTheOldFile},
+    {"ReadOnlyFileSystemReportedAsSuch",    10, ReadOnlyFileSystemReportedAsSuch},
     {"SaveThroughLinksKeepsLinkModeOwner",  10, SaveThroughLinksKeepsLinkModeOwner},
     {"LeftoverTemporaryFilesDoNotBlock",    10, LeftoverTemporaryFilesDoNotBlock},
     {"ReadOnlyTargetsRefusedForEveryUser",  10, ReadOnlyTargetsRefusedForEveryUser},

@@ -79,9 +79,10 @@ DWORD ErrorFromErrno(int error)
         return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case EROFS:
     case EISDIR:
         return ERROR_ACCESS_DENIED;
+    case EROFS:
+        return ERROR_WRITE_PROTECT;
     case EEXIST:
     case ENOTEMPTY:
         return ERROR_FILE_EXISTS;

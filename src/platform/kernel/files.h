@@ -33,6 +33,7 @@ inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
 inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
 inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr DWORD ERROR_NO_MORE_FILES = 18;
+inline constexpr DWORD ERROR_WRITE_PROTECT = 19;
 inline constexpr DWORD ERROR_WRITE_FAULT = 29;
 inline constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 inline constexpr DWORD ERROR_HANDLE_DISK_FULL = 39;
@@ -137,6 +138,16 @@ std::string DescribeError(DWORD error);
 // permission bit (the device's read-only attribute, which binds root too).
 // Answers ERROR_SUCCESS or the device's error code, and sets the last error.
 DWORD ReplaceFileContent(const std::string& hostPath, const void* data, std::size_t size);
+
+// For tests: the calls through which ReplaceFileContent reaches the disk, so that a test sees
+// each flush and the rename in order, or makes one fail. A null member is the system's call;
+// a null argument restores them all.
+struct WriterCalls {
+    int (*sync)(int fd) = nullptr; // the temporary file's flush, then its folder's
+    int (*rename)(const char* from, const char* to) = nullptr;
+    std::string (*temporaryPart)() = nullptr; // the random part of the temporary file's name
+};
+void SetWriterCallsForTests(const WriterCalls* calls);
 
 // Reads a whole regular file of at most limit bytes. The open never blocks (a FIFO has no
 // writer to wait for) and its type is checked on the open descriptor, so nothing can be
