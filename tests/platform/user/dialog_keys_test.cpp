@@ -1,6 +1,6 @@
 // Enter and Escape in message boxes and in dialogs run over another window: Enter takes the
 // default button, which has the focus when the box opens; Escape takes the cancelling button,
-// and a box without one (Yes/No) stays open.
+// and a box without one (Yes/No) stays open. And what a command sent to a dialog answers.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -129,6 +129,37 @@ TEST(DialogKeys, EscapeCancelsAndEnterConfirmsADialogOverAnother)
     });
     EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &main, nullptr, OkCancelProc, 0), IDOK);
     EXPECT_EQ(answers, (std::vector<INT_PTR>{IDCANCEL, IDOK}));
+}
+
+// A handled command answers DWL_MSGRESULT, not the procedure's TRUE; other handled messages
+// answer what the procedure returned.
+INT_PTR ResultProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_COMMAND && LOWORD(wParam) == 100)
+        return TRUE;
+    if (message == WM_COMMAND && LOWORD(wParam) == 101) {
+        SetWindowLongW(dialog, DWL_MSGRESULT, 42);
+        return TRUE;
+    }
+    if (message == WM_APP)
+        return 7;
+    return message == WM_INITDIALOG;
+}
+
+TEST(DialogResults, ACommandAnswersDwlMsgResult)
+{
+    ASSERT_TRUE(guitest::Application());
+    const DialogTemplate main = {WS_POPUP, u"Main", u"MS Shell Dlg", 8, 120, 50, nullptr, 0};
+    std::vector<LRESULT> answers;
+    guitest::Later([&] {
+        HWND dialog = GetForegroundWindow();
+        answers.push_back(SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(100, 0), 0));
+        answers.push_back(SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(101, 0), 0));
+        answers.push_back(SendMessageW(dialog, WM_APP, 0, 0));
+        EndDialog(dialog, IDOK);
+    });
+    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &main, nullptr, ResultProc, 0), IDOK);
+    EXPECT_EQ(answers, (std::vector<LRESULT>{0, 42, 7}));
 }
 
 } // namespace
