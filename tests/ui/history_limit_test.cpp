@@ -1,4 +1,5 @@
-// The undo history at its limit, and the modified state after a save under another name.
+// The undo history at its limit, the modified state after a save under another name, and the
+// catalogue's commands at its end.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -96,6 +97,25 @@ TEST_F(History, SaveAsAnotherNameLeavesTheOpenDocumentUnsaved)
         EXPECT_EQ(std::u16string(dialog.GetSkinPath()), opened);
         EXPECT_TRUE(dialog.IsModified()) << "the open file does not hold the change";
         EXPECT_EQ(Bytes(dir / "skins" / "aqua.skin.ini"), onDisk);
+    });
+}
+
+// The catalogue's commands run from 2000 to 2000 + count - 1: the last opens the last skin, one
+// past it opens nothing and leaves the open skin as it is.
+TEST_F(History, ACatalogueCommandOnePastTheLastSkinOpensNothing)
+{
+    Run([&](CGarbwiseDialog& dialog, HWND window) {
+        ASSERT_TRUE(Open(dialog, "skins\\aqua.skin.ini"));
+        const std::u16string opened = dialog.GetSkinPath();
+        PtrArray* catalogue = dialog.GetCatalogue();
+        ASSERT_GE(catalogue->count, 2);
+        const std::u16string last = static_cast<SkinEntry*>(catalogue->items[catalogue->count - 1])->path;
+        ASSERT_NE(last, opened);
+        Command(window, 2000 + catalogue->count);
+        EXPECT_EQ(std::u16string(dialog.GetSkinPath()), opened);
+        EXPECT_EQ(dialog.GetCatalogue()->count, catalogue->count);
+        Command(window, 2000 + catalogue->count - 1);
+        EXPECT_EQ(std::u16string(dialog.GetSkinPath()), last);
     });
 }
 
