@@ -394,7 +394,7 @@ TEST_F(RegistryTest, AFileOverItsCapIsReadAsFarAsTheCap)
 {
     constexpr std::size_t kCap = 16u * 1024u * 1024u;
     const std::string first = "[HKEY_CURRENT_USER\\First]\r\n\"v\"=dword:00000001\r\n";
-    const std::string last = "[HKEY_CURRENT_USER\\Last]\r\n\"v\"=dword:00000002\r\n";
+    const std::string last = "[HKEY_CURRENT_USER\\Last]\r\n\"v\"=dword:00000002"; // its last byte at the cap
     const std::string head = std::string(kHeader) + "\r\n" + first;
     for (const bool over : {false, true}) {
         SCOPED_TRACE(over ? "the last key after the cap" : "the last key ending at the cap");
