@@ -1,16 +1,21 @@
-// The undo history at its limit, the modified state after a save under another name, and the
-// catalogue's commands at its end.
+// What the main window keeps while the document changes: the undo history at its limit, the
+// modified state after a save under another name, the selected part across undo, redo and
+// reload, a part below the minimum size under the keys; and the catalogue's commands at its end.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
+#include <QTest>
+
+#include "items/vantel_item.h"
+#include "skin/item_style.h"
 #include "skin/vantel_skin.h"
 #include "ui/main_window_fixture.h"
 
 namespace {
 
-class History : public MainWindow {
+class EditorState : public MainWindow {
 protected:
     static void Command(HWND window, int id)
     {
@@ -23,6 +28,10 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
+    static void Key(HWND window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(guitest::WidgetOf(window), key, modifiers);
+    }
     static constexpr int kSave = 100;
     static constexpr int kSaveAs = 101;
     static constexpr int kBold = 107;
@@ -31,7 +40,7 @@ protected:
 // 1,000 steps are kept; the oldest go as new ones come, and the mark of the saved step goes
 // with them: undoing back to the saved step leaves the document unmodified while that step is
 // held, and never once it has been dropped, even where an older step reads the same.
-TEST_F(History, KeepsAThousandStepsAndTheSavedMarkMovesWithTheDroppedOnes)
+TEST_F(EditorState, KeepsAThousandStepsAndTheSavedMarkMovesWithTheDroppedOnes)
 {
     Run([&](CGarbwiseDialog& dialog, HWND window) {
         ASSERT_TRUE(Open(dialog, "skins\\aqua.skin.ini"));
@@ -65,7 +74,7 @@ TEST_F(History, KeepsAThousandStepsAndTheSavedMarkMovesWithTheDroppedOnes)
 
 // "Save as" to another name writes a copy: the open document stays the open file's, unsaved,
 // and its file keeps what it held. A space is a name's character; U+001F is not.
-TEST_F(History, SaveAsAnotherNameLeavesTheOpenDocumentUnsaved)
+TEST_F(EditorState, SaveAsAnotherNameLeavesTheOpenDocumentUnsaved)
 {
     Run([&](CGarbwiseDialog& dialog, HWND window) {
         ASSERT_TRUE(Open(dialog, "skins\\aqua.skin.ini"));
@@ -102,7 +111,7 @@ TEST_F(History, SaveAsAnotherNameLeavesTheOpenDocumentUnsaved)
 
 // The catalogue's commands run from 2000 to 2000 + count - 1: the last opens the last skin, one
 // past it opens nothing and leaves the open skin as it is.
-TEST_F(History, ACatalogueCommandOnePastTheLastSkinOpensNothing)
+TEST_F(EditorState, ACatalogueCommandOnePastTheLastSkinOpensNothing)
 {
     Run([&](CGarbwiseDialog& dialog, HWND window) {
         ASSERT_TRUE(Open(dialog, "skins\\aqua.skin.ini"));
@@ -116,6 +125,56 @@ TEST_F(History, ACatalogueCommandOnePastTheLastSkinOpensNothing)
         EXPECT_EQ(dialog.GetCatalogue()->count, catalogue->count);
         Command(window, 2000 + catalogue->count - 1);
         EXPECT_EQ(std::u16string(dialog.GetSkinPath()), last);
+    });
+}
+
+// Every part, the icon (0) and the three texts, stays selected when undo, redo or a reload puts
+// another copy of the document in place.
+TEST_F(EditorState, TheSelectedPartStaysAcrossUndoRedoAndReload)
+{
+    Run([&](CGarbwiseDialog& dialog, HWND window) {
+        ASSERT_TRUE(Open(dialog, "skins\\aqua.skin.ini"));
+        dialog.SelectItem(3);
+        for (int part = 0; part <= 3; ++part) {
+            SCOPED_TRACE(part);
+            dialog.SelectPart(part);
+            ASSERT_EQ(dialog.CurrentPart(), part);
+            SetFocus(window);
+            const int steps = dialog.HistorySize();
+            Key(window, Qt::Key_Right);
+            ASSERT_EQ(dialog.HistorySize(), steps + 1) << "the key moved nothing";
+            ASSERT_TRUE(dialog.Undo());
+            EXPECT_EQ(dialog.CurrentPart(), part) << "after undo";
+            ASSERT_TRUE(dialog.Redo());
+            EXPECT_EQ(dialog.CurrentPart(), part) << "after redo";
+            ASSERT_TRUE(dialog.ReloadSkin(false));
+            EXPECT_EQ(dialog.CurrentPart(), part) << "after reload";
+            EXPECT_EQ(dialog.GetCurrentIndex(), 3);
+        }
+    });
+}
+
+// Ctrl with an arrow resizes the part: a part already smaller than the minimum (10 x 3) does not
+// shrink further, nor jump to the minimum, and still grows.
+TEST_F(EditorState, CtrlArrowsOnAPartBelowTheMinimumSize)
+{
+    Run([&](CGarbwiseDialog& dialog, HWND window) {
+        ASSERT_TRUE(Open(dialog, "skins\\aqua.skin.ini"));
+        dialog.SelectItem(3);
+        dialog.GetCurrentItem()->GetStyle()->textRect = RECT{20, 30, 25, 32};
+        dialog.SelectPart(2);
+        SetFocus(window);
+        const auto size = [&] {
+            const RECT r = dialog.GetCurrentItem()->GetStyle()->textRect;
+            return std::pair<LONG, LONG>{r.right - r.left, r.bottom - r.top};
+        };
+        Key(window, Qt::Key_Left, Qt::ControlModifier);
+        Key(window, Qt::Key_Up, Qt::ControlModifier);
+        EXPECT_EQ(size(), (std::pair<LONG, LONG>{5, 2}));
+        Key(window, Qt::Key_Right, Qt::ControlModifier);
+        Key(window, Qt::Key_Down, Qt::ControlModifier);
+        EXPECT_EQ(size(), (std::pair<LONG, LONG>{6, 3}));
+        EXPECT_EQ(dialog.GetCurrentItem()->GetStyle()->textRect.left, 20) << "a resize moved the part";
     });
 }
 
