@@ -3,6 +3,7 @@
 // and a box without one (Yes/No) stays open. And what a command sent to a dialog answers.
 #include <gtest/gtest.h>
 
+#include <QGraphicsView>
 #include <QTest>
 #include <QWidget>
 #include <iterator>
@@ -12,7 +13,9 @@
 #include "platform/gdi/gdi.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
+#include "platform/shell/shell_ui.h"
 #include "platform/user/message_box.h"
+#include "platform/user/screen_impl.h"
 #include "support/gui_support.h"
 
 namespace {
@@ -160,6 +163,67 @@ TEST(DialogResults, ACommandAnswersDwlMsgResult)
     });
     EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &main, nullptr, ResultProc, 0), IDOK);
     EXPECT_EQ(answers, (std::vector<LRESULT>{0, 42, 7}));
+}
+
+// The title bar's Done button takes a tap anywhere on its box, which at screen scale 2 is twice
+// the box of scale 1: 27 x (caption - 6) pixels, 3 from the right and top edges, in device
+// pixels of scale 1.
+bool doneTaken = false;
+
+INT_PTR FullScreenProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        doneTaken = false;
+        SHINITDLGINFO init{SHIDIM_FLAGS, dialog, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN};
+        SHInitDialog(&init);
+        return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        doneTaken = true;
+        EndDialog(dialog, IDOK);
+        return TRUE;
+    }
+    // Posted after the tap: what the tap posted has been handled by now.
+    if (message == WM_APP && !doneTaken) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST(DoneButton, TakesTapsOnItsWholeBoxAtScreenScaleTwo)
+{
+    ASSERT_TRUE(guitest::Application());
+    gdi::SetScreenScale(2);
+    guitest::ShowScreen();
+    const DialogTemplate main = {WS_POPUP, u"Main", u"MS Shell Dlg", 8, 120, 50, nullptr, 0};
+    QGraphicsView view(user::Screen::Get().Scene());
+    view.setFrameStyle(0);
+    view.resize(800, 800);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    struct Tap {
+        int dx, dy; // from the box's top left corner, or its bottom right with a negative value
+        bool hits;
+    };
+    const Tap taps[] = {{0, 0, true}, {-1, -1, true}, {-1, 0, false}, {0, -1, false}, {54, 0, false}, {0, 42, false}};
+    for (const Tap& t : taps) {
+        QRect box;
+        guitest::Later([&] {
+            box = user::Screen::Get().DoneRect();
+            const int width = GetSystemMetrics(SM_CXSCREEN);
+            const int caption = GetSystemMetrics(SM_CYCAPTION);
+            EXPECT_EQ(box, QRect(width - 60, 6, 54, caption - 12));
+            const QPoint at(t.dx == -1 && t.hits ? box.right() : box.left() + t.dx,
+                            t.dy == -1 && t.hits ? box.bottom() : box.top() + t.dy);
+            const QPoint onView = view.mapFromScene(QPointF(at));
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, onView);
+            PostMessageW(GetForegroundWindow(), WM_APP, 0, 0);
+        });
+        const bool ended = DialogBoxIndirectParamW(nullptr, &main, nullptr, FullScreenProc, 0) == IDOK;
+        EXPECT_EQ(ended, t.hits) << t.dx << "," << t.dy << " of " << box.x() << "," << box.y() << " " << box.width()
+                                 << "x" << box.height();
+    }
 }
 
 } // namespace
