@@ -178,4 +178,24 @@ TEST_F(EditorState, CtrlArrowsOnAPartBelowTheMinimumSize)
     });
 }
 
+// The label shows the path from its first "skins\" on: for a folder whose name ends in
+// "skins" that is the end of its name, as on the device.
+TEST_F(EditorState, ThePathLabelOfAFolderWhoseNameEndsInSkins)
+{
+    Run([&](CGarbwiseDialog& dialog, HWND window) {
+        struct Case {
+            const char* folder;
+            const char16_t* label; // null: the whole path
+        };
+        for (const Case c :
+             {Case{"myskins", u"skins\\mine.skin.ini"}, Case{"skinsfolder", nullptr}, Case{"skins-2", nullptr}}) {
+            fs::create_directories(dir / c.folder);
+            fs::copy_file(dir / "skins" / "aqua.skin.ini", dir / c.folder / "mine.skin.ini");
+            const std::u16string path = dir.DevicePath(c.folder) + u"\\mine.skin.ini";
+            ASSERT_TRUE(dialog.OpenSkinPath(path.c_str()));
+            EXPECT_EQ(Label(window), c.label ? std::u16string(c.label) : path) << c.folder;
+        }
+    });
+}
+
 } // namespace
