@@ -198,4 +198,29 @@ TEST_F(EditorState, ThePathLabelOfAFolderWhoseNameEndsInSkins)
     });
 }
 
+// The size handle is the 10 x 10 pixels below and right of the selected part's corner: its far
+// row and column take the stylus, the next ones do not.
+TEST_F(EditorState, TheSizeHandleEndsAtItsFarEdge)
+{
+    Run([&](CGarbwiseDialog& dialog, HWND) {
+        ASSERT_TRUE(Open(dialog, "skins\\aqua.skin.ini"));
+        dialog.SelectItem(3);
+        for (int part = 1; part <= 3; ++part) {
+            SCOPED_TRACE(part);
+            dialog.SelectPart(part);
+            const ItemStyle* style = dialog.GetCurrentItem()->GetStyle();
+            const RECT in = part == 1 ? style->indicatorRect : part == 2 ? style->textRect : style->labelRect;
+            const POINT o = dialog.GetCurrentItem()->GetOrigin();
+            const RECT r{in.left + o.x, in.top + o.y, in.right + o.x, in.bottom + o.y};
+            struct Case {
+                int dx, dy;
+                bool hits;
+            };
+            for (const Case c : {Case{0, 0, true}, Case{9, 9, true}, Case{9, 0, true}, Case{0, 9, true},
+                                 Case{10, 5, false}, Case{5, 10, false}, Case{-1, 5, false}, Case{5, -1, false}})
+                EXPECT_EQ(dialog.HitTestSizeHandle(r.right + c.dx, r.bottom + c.dy), c.hits) << c.dx << "," << c.dy;
+        }
+    });
+}
+
 } // namespace
