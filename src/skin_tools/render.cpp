@@ -379,6 +379,11 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
     return {Enlarge(std::move(surface), zoom), ""};
 }
 
+gdi::Surface PaintPicture(int width, int height, COLORREF background, const std::function<void(HDC)>& paint)
+{
+    return Paint(width, height, background, paint);
+}
+
 gdi::Surface Enlarge(gdi::Surface surface, int zoom)
 {
     if (zoom <= 1)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +123,10 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request);
 // Writes the picture as PNG through a temporary file beside the target, so a failed write leaves
 // an existing file as it was. Answers an error message, or "" when written.
 std::string WritePicture(const gdi::Surface& surface, const std::string& hostPath);
+
+// Paints on a fresh memory surface of the background colour, with the pen and brush the preview
+// has selected while it draws an item.
+gdi::Surface PaintPicture(int width, int height, COLORREF background, const std::function<void(HDC)>& paint);
 
 // Doubles (or more) every pixel: nearest-neighbour enlargement.
 gdi::Surface Enlarge(gdi::Surface surface, int zoom);

@@ -15,6 +15,7 @@
 #include "skin_tools/cli.h"
 #include "skin_tools/gallery.h"
 #include "skin_tools/render.h"
+#include "skin_tools/sheet_diff.h"
 #include "platform/gdi/surface.h"
 #include "skin/vantel_skin.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 const char kUsage[] = R"(Usage: garbwise-render [OPTION]... SKIN.skin.ini OUT.png
   or:  garbwise-render --gallery [OPTION]... FOLDER OUT.png
+  or:  garbwise-render --diff [OPTION]... OLD.skin.ini NEW.skin.ini OUT.png
 Draws the items of a skin to a PNG picture (OUT "-" writes it to standard output), exactly as the Vantel Garbwise editor's preview draws
 them: battery, program memory, store memory, brightness, storage card and storage, stacked in
 that order with the skin's margin, on the Today screen's white background.
@@ -41,6 +43,11 @@ What is drawn:
                        listed on standard error with its reason (and in the sheet), the
                        others are still drawn, and the exit status is 1. On a terminal,
                        standard error shows a progress bar.
+  --diff               what a change does to the pictures: the --sheet of OLD and of NEW side
+                       by side, and a third panel with every pixel that differs marked in
+                       magenta over NEW faded; each row keeps the caption of its state. Both
+                       sheets are drawn with the same options. For git difftool, see the
+                       README
   --qvga               the QVGA device (240 x 320) instead of VGA (480 x 640): its system font,
                        a 240-pixel Today screen, and every device pixel drawn as a 2 x 2 block,
                        as the editor shows a QVGA screen, so the skin has the size it has on
@@ -72,6 +79,9 @@ first (the fill at 20 %, or empty below 20 %).
 Exit status: 0 when the picture was written, 1 when the skin cannot be read or the picture
 cannot be drawn or written (standard output included), or when a skin of a gallery could not be
 drawn, 2 for a wrong command line.
+With --diff, the statuses of diff(1): 0 when the two sheets are the same pixel for pixel, 1 when
+they differ (the picture was written in both cases), 2 for trouble: a wrong command line, a skin
+that cannot be read or holds no section of a skin, a picture that cannot be drawn or written.
 )";
 
 constexpr char kProgram[] = "garbwise-render";
@@ -104,6 +114,7 @@ enum Option {
     kItem = 1000,
     kSheet,
     kGallery,
+    kDiff,
     kQvga,
     kBackground,
     kBattery,
@@ -121,6 +132,7 @@ const option kOptions[] = {
     {"item", required_argument, nullptr, kItem},
     {"sheet", no_argument, nullptr, kSheet},
     {"gallery", no_argument, nullptr, kGallery},
+    {"diff", no_argument, nullptr, kDiff},
     {"qvga", no_argument, nullptr, kQvga},
     {"background", required_argument, nullptr, kBackground},
     {"battery", required_argument, nullptr, kBattery},
@@ -223,12 +235,49 @@ int DrawGallery(const std::string& folder, const std::string& out, const tools::
     return failed > 0 ? 1 : 0;
 }
 
+// The status a lost write to standard output gives: 1, or 2 for --diff, whose 1 means "differ".
+int outputFailureStatus = 1;
+
+// --diff: the sheets of two skins and their changed pixels. Statuses as diff(1)'s.
+int DrawDiff(const std::string& oldPath, const std::string& newPath, const std::string& out,
+             const tools::RenderRequest& request)
+{
+    tools::StartPlatform();
+    std::unique_ptr<CVantelSkin> skins[2];
+    const std::string* paths[2] = {&oldPath, &newPath};
+    for (int i = 0; i < 2; ++i) {
+        std::string error;
+        skins[i].reset(tools::OpenSkin(*paths[i], &error));
+        if (!skins[i]) {
+            Failure("cannot open skin " + error);
+            return 2;
+        }
+        // A picture of the editor's defaults would hide what the file really holds.
+        if (!tools::HoldsSkinSections(*paths[i])) {
+            Failure(*paths[i] + " holds no section of a skin");
+            return 2;
+        }
+    }
+    const tools::SheetDiff diff = tools::DiffSheets(skins[0].get(), skins[1].get(), request);
+    if (!diff.error.empty()) {
+        Failure(diff.error);
+        return 2;
+    }
+    const std::string error = out == "-" ? WriteToStandardOutput(diff.surface) : tools::WritePicture(diff.surface, out);
+    if (!error.empty()) {
+        Failure(error);
+        return 2;
+    }
+    return diff.changed > 0 ? 1 : 0;
+}
+
 int Run(int argc, char** argv)
 {
     tools::RenderRequest request;
     int kind = -1;
     bool sheet = false;
     bool gallery = false;
+    bool diff = false;
 
     opterr = 0;
     for (;;) {
@@ -248,6 +297,10 @@ int Run(int argc, char** argv)
             break;
         case kGallery:
             gallery = true;
+            break;
+        case kDiff:
+            diff = true;
+            outputFailureStatus = 2;
             break;
         case kQvga:
             request.screen = tools::Screen::Qvga;
@@ -303,6 +356,18 @@ int Run(int argc, char** argv)
         }
     }
     const std::vector<std::string> files(argv + optind, argv + argc);
+    if (diff) {
+        if (gallery || sheet || kind >= 0)
+            return UsageError(std::string("--diff and ") +
+                              (gallery ? "--gallery"
+                               : sheet ? "--sheet"
+                                       : "--item") +
+                              " cannot be used together");
+        if (files.size() != 3)
+            return UsageError(files.size() < 3 ? "--diff needs the old skin, the new skin and an output file"
+                                               : "too many files");
+        return DrawDiff(files[0], files[1], files[2], request);
+    }
     if (files.size() != 2)
         return UsageError(files.size() < 2
                               ? (gallery ? "needs a folder and an output file" : "needs a skin file and an output file")
@@ -339,4 +404,8 @@ int Run(int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv) { return tools::FinishStandardOutput(kProgram, Run(argc, argv), 1); }
+int main(int argc, char** argv)
+{
+    const int status = Run(argc, argv);
+    return tools::FinishStandardOutput(kProgram, status, outputFailureStatus);
+}
