@@ -113,6 +113,12 @@ struct StackLayout {
     bool fits = false;
 };
 StackLayout LayOutStack(const SkinItems& items, const RECT& margin, Screen screen);
+// The stack drawn once per entry of figures, with the same items throughout, the figures set
+// before each picture: a charging battery's animation advances once per picture, as it does once
+// per paint on the device. Every picture has the size of the first; empty with an error when the
+// stack does not fit.
+std::vector<Picture> RenderStackSequence(CVantelSkin* skin, const RenderRequest& request,
+                                         const std::vector<DeviceFigures>& figures);
 // The layout RenderStack would draw, under the request's figures and screen, without drawing.
 StackLayout MeasureStack(CVantelSkin* skin, const RenderRequest& request);
 // A table of device states in one picture, each cell captioned: the battery at 5, 15, 30, 60 and

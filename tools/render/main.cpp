@@ -15,7 +15,9 @@
 #include "skin_tools/cli.h"
 #include "skin_tools/gallery.h"
 #include "skin_tools/render.h"
+#include "skin_tools/animate.h"
 #include "skin_tools/sheet_diff.h"
+#include "platform/kernel/files.h"
 #include "platform/gdi/surface.h"
 #include "skin/vantel_skin.h"
 
@@ -24,6 +26,7 @@ namespace {
 const char kUsage[] = R"(Usage: garbwise-render [OPTION]... SKIN.skin.ini OUT.png
   or:  garbwise-render --gallery [OPTION]... FOLDER OUT.png
   or:  garbwise-render --diff [OPTION]... OLD.skin.ini NEW.skin.ini OUT.png
+  or:  garbwise-render --animate [--frames N] [--delay MS] [OPTION]... SKIN.skin.ini OUT.gif
 Draws the items of a skin to a PNG picture (OUT "-" writes it to standard output), exactly as the Vantel Garbwise editor's preview draws
 them: battery, program memory, store memory, brightness, storage card and storage, stacked in
 that order with the skin's margin, on the Today screen's white background.
@@ -48,6 +51,16 @@ What is drawn:
                        magenta over NEW faded; each row keeps the caption of its state. Both
                        sheets are drawn with the same options. For git difftool, see the
                        README
+  --animate            a looping GIF of the six items through the device's states: the
+                       battery discharging from 100 % to 0, charging again (with the
+                       device's charging animation, one step per frame), the brightness
+                       slider from 0 to its maximum, and the storage card filling up; the
+                       other figures as given. Frames that repeat the one before are
+                       merged into one longer frame. At most 256 colours in all are kept
+                       exactly; more are reduced by giflib's median cut over all frames
+  --frames N           with --animate: frames per phase, 2..1000 (default 20)
+  --delay MS           with --animate: milliseconds per frame, 10..60000 (default 100; GIF
+                       counts hundredths of a second)
   --qvga               the QVGA device (240 x 320) instead of VGA (480 x 640): its system font,
                        a 240-pixel Today screen, and every device pixel drawn as a 2 x 2 block,
                        as the editor shows a QVGA screen, so the skin has the size it has on
@@ -115,6 +128,9 @@ enum Option {
     kSheet,
     kGallery,
     kDiff,
+    kAnimate,
+    kFrames,
+    kDelay,
     kQvga,
     kBackground,
     kBattery,
@@ -133,6 +149,9 @@ const option kOptions[] = {
     {"sheet", no_argument, nullptr, kSheet},
     {"gallery", no_argument, nullptr, kGallery},
     {"diff", no_argument, nullptr, kDiff},
+    {"animate", no_argument, nullptr, kAnimate},
+    {"frames", required_argument, nullptr, kFrames},
+    {"delay", required_argument, nullptr, kDelay},
     {"qvga", no_argument, nullptr, kQvga},
     {"background", required_argument, nullptr, kBackground},
     {"battery", required_argument, nullptr, kBattery},
@@ -271,6 +290,32 @@ int DrawDiff(const std::string& oldPath, const std::string& newPath, const std::
     return diff.changed > 0 ? 1 : 0;
 }
 
+// --animate: the states as a looping GIF.
+int DrawAnimation(const std::string& skinPath, const std::string& out, const tools::AnimationRequest& request)
+{
+    tools::StartPlatform();
+    std::string error;
+    std::unique_ptr<CVantelSkin> skin(tools::OpenSkin(skinPath, &error));
+    if (!skin)
+        return Failure("cannot open skin " + error);
+    const tools::Animation animation = tools::RenderAnimation(skin.get(), request);
+    if (!animation.error.empty())
+        return Failure(skinPath + ": " + animation.error);
+    tools::GifOptions options;
+    options.loop = true;
+    const std::vector<std::uint8_t> gif = tools::EncodeGif(
+        animation.width, animation.height, tools::MergeRepeatedFrames(animation.frames), options, &error);
+    if (gif.empty())
+        return Failure("cannot write the animation: " + error);
+    if (out == "-") {
+        tools::WriteStandardOutput(gif.data(), gif.size());
+        return 0;
+    }
+    if (const DWORD failure = kernel::ReplaceFileContent(out, gif.data(), gif.size()); failure != ERROR_SUCCESS)
+        return Failure("cannot write " + out + ": " + kernel::DescribeError(failure));
+    return 0;
+}
+
 int Run(int argc, char** argv)
 {
     tools::RenderRequest request;
@@ -278,6 +323,9 @@ int Run(int argc, char** argv)
     bool sheet = false;
     bool gallery = false;
     bool diff = false;
+    bool animate = false;
+    int frames = -1;
+    int delayMs = -1;
 
     opterr = 0;
     for (;;) {
@@ -298,6 +346,19 @@ int Run(int argc, char** argv)
         case kGallery:
             gallery = true;
             break;
+        case kAnimate:
+            animate = true;
+            break;
+        case kFrames:
+        case kDelay: {
+            const bool isFrames = o == kFrames;
+            const auto n = tools::ParseNumber(value, isFrames ? 2 : 10, isFrames ? 1000 : 60000);
+            if (!n)
+                return UsageError(isFrames ? "--frames needs a number of frames per phase, 2..1000"
+                                           : "--delay needs milliseconds per frame, 10..60000");
+            (isFrames ? frames : delayMs) = static_cast<int>(*n);
+            break;
+        }
         case kDiff:
             diff = true;
             outputFailureStatus = 2;
@@ -356,6 +417,26 @@ int Run(int argc, char** argv)
         }
     }
     const std::vector<std::string> files(argv + optind, argv + argc);
+    if ((frames >= 0 || delayMs >= 0) && !animate)
+        return UsageError(std::string(frames >= 0 ? "--frames" : "--delay") + " needs --animate");
+    if (animate) {
+        if (gallery || sheet || diff || kind >= 0)
+            return UsageError(std::string("--animate and ") +
+                              (gallery ? "--gallery"
+                               : sheet ? "--sheet"
+                               : diff  ? "--diff"
+                                       : "--item") +
+                              " cannot be used together");
+        if (files.size() != 2)
+            return UsageError(files.size() < 2 ? "needs a skin file and an output file" : "too many files");
+        tools::AnimationRequest animation;
+        animation.render = request;
+        if (frames >= 0)
+            animation.framesPerPhase = frames;
+        if (delayMs >= 0)
+            animation.delayMs = delayMs;
+        return DrawAnimation(files[0], files[1], animation);
+    }
     if (diff) {
         if (gallery || sheet || kind >= 0)
             return UsageError(std::string("--diff and ") +
