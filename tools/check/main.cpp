@@ -216,7 +216,7 @@ int Run(int argc, char** argv)
             break;
         switch (o) {
         case 'h':
-            std::fputs(kUsage, stdout);
+            tools::WriteStandardOutput(kUsage, sizeof kUsage - 1);
             return 0;
         case kVersion:
             tools::PrintVersion(kProgram);

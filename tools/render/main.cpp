@@ -335,7 +335,7 @@ int Run(int argc, char** argv)
         const std::string value = optarg ? optarg : "";
         switch (o) {
         case 'h':
-            std::fputs(kUsage, stdout);
+            tools::WriteStandardOutput(kUsage, sizeof kUsage - 1);
             return 0;
         case kVersion:
             tools::PrintVersion(kProgram);
