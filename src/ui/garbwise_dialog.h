@@ -82,6 +82,11 @@ private:
     bool SavePrompt();
     // Writes the document to path; a failure is reported and the document stays open.
     bool WriteSkin(const WCHAR* path);
+    // Selects the item of a kind and one of its parts (-1: the item alone), for the Problems list.
+    void SelectKindAndPart(int kind, int part);
+    // True when the skin may be written: garbwise-render draws it, or the user said so.
+    bool ConfirmDrawable(const WCHAR* path);
+    std::u16string drawableAskedText; // the saved text of the document state last asked about
     void ReapplyCurrentStyle();
 
     HWND itemList = nullptr;
@@ -157,10 +162,10 @@ private:
     void CheckPendingFileChange();
 
     SnapshotHistory history; // SkinText of each step, oldest first
-    int historyIndex = -1;               // the step shown; -1 without a skin
-    int savedIndex = -1;                 // the step the file on disk holds; -1 when none does
-    int lastRun = 0;                     // run of the newest step, 0 when it may not merge
-    std::string diskBytes;               // the file as last read or written by the editor
+    int historyIndex = -1;   // the step shown; -1 without a skin
+    int savedIndex = -1;     // the step the file on disk holds; -1 when none does
+    int lastRun = 0;         // run of the newest step, 0 when it may not merge
+    std::string diskBytes;   // the file as last read or written by the editor
     int fileWatch = 0;
     bool fileChangePending = false;
     bool askingAboutFile = false;
