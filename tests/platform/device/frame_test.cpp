@@ -65,6 +65,12 @@ class Frame : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A desktop that holds the VGA screen at zoom 4 beside the panel: the frame refuses a
+        // zoom that does not fit (the end-to-end tests try that on a smaller one).
+        if (!QCoreApplication::instance())
+            setenv("QT_QPA_PLATFORM",
+                   ("offscreen:configfile=" + testsupport::InputPath("platform/large-desktop.json").string()).c_str(),
+                   1);
         ASSERT_TRUE(guitest::Application());
         setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
         setenv("GARBWISE_INSTANCE_SOCKET", (scratch / "socket").c_str(), 1);
@@ -398,7 +404,7 @@ TEST_F(Frame, TheStatesStripShowsTheItemInEveryStateAndAClickSimulatesOne)
         EXPECT_EQ(Columns(pictures[i].second), percents[i]);
         EXPECT_EQ(pictures[i].second.pixel(0, 3), qRgb(0, 0, 128));
     }
-    EXPECT_EQ(pictures[5].first, QStringLiteral("battery 80%, charging"));
+    EXPECT_EQ(pictures[5].first, QStringLiteral("battery 42%, charging")) << "the device's percent";
     EXPECT_EQ(pictures[5].second.pixel(0, 3), qRgb(255, 0, 0)) << "the charging state";
     EXPECT_EQ(kernel::Device().BatteryPercent(), std::optional<BYTE>(42));
     EXPECT_FALSE(kernel::Device().BatteryFlag().has_value());
