@@ -432,7 +432,9 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     for (const char* dialog : {"QMessageBox", "QFileDialog", "QInputDialog"})
         QApplication::setFont(desktopFont, dialog);
     QToolTip::setFont(desktopFont);
-    panelArea_->setFixedWidth(PanelWidth() + panelArea_->verticalScrollBar()->sizeHint().width() +
+    // Wide enough for the panel's rows in the desktop's font, and fixed from then on.
+    const int panelWidth = std::max(PanelWidth(), panelArea_->widget()->minimumSizeHint().width());
+    panelArea_->setFixedWidth(panelWidth + panelArea_->verticalScrollBar()->sizeHint().width() +
                               2 * panelArea_->frameWidth());
     statusMessageTimer_ = new QTimer(this);
     statusMessageTimer_->setSingleShot(true);
@@ -696,8 +698,12 @@ bool DeviceFrame::FitsAt(int zoom) const
         return true;
     // The window's parts beside the view, the title bar and borders of the window manager
     // included, stay as they are; the view takes its size at that zoom.
-    const QSize chrome = sizeHint() - view_->size() + (frameGeometry().size() - geometry().size());
-    const QSize needed = chrome + view_->SizeAt(std::clamp(zoom, 1, 4));
+    // The panel scrolls, so only its width counts.
+    const QSize view = view_->SizeAt(std::clamp(zoom, 1, 4));
+    const QSize decoration = frameGeometry().size() - geometry().size();
+    const QSize needed(view.width() + (PanelShown() ? panelArea_->width() : 0) + decoration.width(),
+                       menuBar()->sizeHint().height() + view.height() + status_->sizeHint().height() +
+                           decoration.height());
     const QSize room = desktop->availableGeometry().size();
     return needed.width() <= room.width() && needed.height() <= room.height();
 }

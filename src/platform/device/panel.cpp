@@ -728,7 +728,7 @@ private:
                         f.acLine = 1;
                 });
             });
-            grid->addWidget(box, n / 3, n % 3);
+            grid->addWidget(box, n / 2, n % 2);
             boxes.push_back(box);
             ++n;
         }
