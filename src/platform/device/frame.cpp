@@ -4,7 +4,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,6 +22,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QToolTip>
 #include <QTimer>
 #include <QUrl>
@@ -199,8 +202,9 @@ std::string AnswerOtherStart(const std::string& request)
     }
     if (request == "panel") {
         // The emulator panel's named fields where they are on the desktop, in physical pixels:
-        // "name x y width height" separated by ";", visible ones only. For scripts and tests
-        // that use the panel as a person does.
+        // "name x y width height value" separated by ";", visible ones only; the value is a
+        // spin box's number, a check box's 0 or 1, a list's text. For scripts and tests that
+        // use the panel as a person does.
         if (!frame || !frame->PanelShown())
             return "error no panel";
         std::string answer = "ok";
@@ -211,7 +215,14 @@ std::string AnswerOtherStart(const std::string& request)
             const QPoint at = widget->mapToGlobal(QPoint(0, 0));
             answer += " " + name.toStdString() + " " + std::to_string(qRound(at.x() * ratio)) + " " +
                       std::to_string(qRound(at.y() * ratio)) + " " + std::to_string(qRound(widget->width() * ratio)) +
-                      " " + std::to_string(qRound(widget->height() * ratio)) + ";";
+                      " " + std::to_string(qRound(widget->height() * ratio));
+            if (auto* spin = qobject_cast<QSpinBox*>(widget))
+                answer += " " + std::to_string(spin->value());
+            else if (auto* check = qobject_cast<QCheckBox*>(widget))
+                answer += check->isChecked() ? " 1" : " 0";
+            else if (auto* combo = qobject_cast<QComboBox*>(widget))
+                answer += " " + combo->currentText().replace(QLatin1Char(';'), QLatin1Char(',')).toStdString();
+            answer += ";";
         }
         return answer;
     }

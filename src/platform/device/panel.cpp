@@ -606,6 +606,9 @@ public:
                 fields.emplace_back(widget->objectName(), widget);
         for (std::size_t i = 0; i < cells_.size(); ++i)
             fields.emplace_back(QStringLiteral("state-%1").arg(i), cells_[i]);
+        // The part of the panel in view: the panel scrolls under it.
+        if (parentWidget())
+            fields.emplace_back(QStringLiteral("panel-view"), parentWidget());
         return fields;
     }
 
