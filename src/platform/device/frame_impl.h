@@ -112,6 +112,8 @@ public:
     // The status line under the screen: the pointer's device pixel, its colour and the
     // selected part's rectangle in item coordinates.
     QString StatusText();
+    // A desktop message in the status line for a few seconds, in place of the pointer's pixel.
+    void ShowStatusMessage(const QString& message);
     QMenu* RecentMenu() { return recentMenu_; }
     QAction* Action(const QString& name) const;
     QWidget* Panel() const;
@@ -133,8 +135,6 @@ private:
     void UpdateStatus();
     void FitToContents();
     bool EditorIdle(const QString& what);
-    // A desktop message in the status line for a few seconds, in place of the pointer's pixel.
-    void ShowStatusMessage(const QString& message);
 
     ScreenView* view_ = nullptr;
     QLabel* status_ = nullptr;
