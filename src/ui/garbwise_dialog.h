@@ -162,12 +162,12 @@ private:
     void OnDeviceChanged();
 
     SnapshotHistory history; // SkinText of each step, oldest first
-    int historyIndex = -1;               // the step shown; -1 without a skin
-    int savedIndex = -1;                 // the step the file on disk holds; -1 when none does
-    int lastRun = 0;                     // run of the newest step, 0 when it may not merge
-    std::string diskBytes;               // the file as last read or written by the editor
+    int historyIndex = -1;   // the step shown; -1 without a skin
+    int savedIndex = -1;     // the step the file on disk holds; -1 when none does
+    int lastRun = 0;         // run of the newest step, 0 when it may not merge
+    std::string diskBytes;   // the file as last read or written by the editor
     int fileWatch = 0;
-    int deviceWatch = 0;          // the simulated device's listener, 0 without one
+    int deviceWatch = 0;           // the simulated device's listener, 0 without one
     std::u16string backlightShape; // the simulated key's names and maximum the controller probed
     bool fileChangePending = false;
     bool askingAboutFile = false;

@@ -151,8 +151,9 @@ protected:
         Key("Home");
         for (int i = 0; i < index; ++i)
             Key("Down");
-        WaitFor([&](const e2e::Look& l) { return l.Control(1003) && l.Control(1003)->value("text").toString() == text; },
-                text.toStdString());
+        WaitFor(
+            [&](const e2e::Look& l) { return l.Control(1003) && l.Control(1003)->value("text").toString() == text; },
+            text.toStdString());
     }
 
     // garbwise-render's picture of one item of the bundled skin, at device pixels.
@@ -219,21 +220,31 @@ TEST_F(Panel, EveryFigureReachesThePreview)
         std::vector<std::string> render;
     };
     const Step steps[] = {
-        {"battery percent", 0, "Battery", [&] { SetSpin("battery-percent", 45); }, {"--item", "battery", "--battery", "45"}},
-        {"program memory", 1, "Program memory",
+        {"battery percent",
+         0,
+         "Battery",
+         [&] { SetSpin("battery-percent", 45); },
+         {"--item", "battery", "--battery", "45"}},
+        {"program memory",
+         1,
+         "Program memory",
          [&] {
              SetSpin("memory-total", 64);
              SetSpin("memory-free", 20);
          },
          {"--item", "memory", "--memory", "20480:65536"}},
-        {"store memory", 2, "Storage memory",
+        {"store memory",
+         2,
+         "Storage memory",
          [&] {
              SetSpin("store-total", 100);
              SetSpin("store-free", 25);
          },
          {"--item", "store", "--store", "25600:102400"}},
         // On external power the slider shows the level for it, on battery the other one.
-        {"backlight on external power", 3, "Brightness",
+        {"backlight on external power",
+         3,
+         "Brightness",
          [&] {
              SetSpin("backlight-max", 20);
              SetSpin("backlight-battery", 5);
@@ -241,9 +252,15 @@ TEST_F(Panel, EveryFigureReachesThePreview)
              SetChoice("ac-line", "Online", 1);
          },
          {"--item", "brightness", "--backlight", "15", "--backlight-max", "20"}},
-        {"AC line offline", 3, "Brightness", [&] { SetChoice("ac-line", "Offline", 0); },
+        {"AC line offline",
+         3,
+         "Brightness",
+         [&] { SetChoice("ac-line", "Offline", 0); },
          {"--item", "brightness", "--backlight", "5", "--backlight-max", "20"}},
-        {"backlight maximum", 3, "Brightness", [&] { SetSpin("backlight-max", 40); },
+        {"backlight maximum",
+         3,
+         "Brightness",
+         [&] { SetSpin("backlight-max", 40); },
          {"--item", "brightness", "--backlight", "5", "--backlight-max", "40"}},
     };
     for (const Step& step : steps) {
@@ -318,7 +335,9 @@ TEST_F(Panel, AProfileGivenAtStartHolds)
     const Start starts[] = {
         {"--device-profile", {"--zoom", "1", "--device-profile", profile.string()}, false, true},
         {"GARBWISE_DEVICE_PROFILE", {"--zoom", "1"}, true, true},
-        {"--device-profile --no-panel", {"--zoom", "1", "--no-panel", "--device-profile", profile.string()}, false,
+        {"--device-profile --no-panel",
+         {"--zoom", "1", "--no-panel", "--device-profile", profile.string()},
+         false,
          false},
     };
     const QImage wanted = OnCanvas({"--item", "battery", "--battery", "25"});
@@ -359,8 +378,8 @@ TEST_F(Panel, TheWheelScrollsThePanelAndAFocusedFieldTakesIt)
     // Focused, the field takes the wheel (up: one more).
     const Field focused = Visible("store-free");
     Click(focused.rect);
-    Xdotool({"mousemove", std::to_string(focused.rect.center().x()), std::to_string(focused.rect.center().y()),
-             "click", "4"});
+    Xdotool({"mousemove", std::to_string(focused.rect.center().x()), std::to_string(focused.rect.center().y()), "click",
+             "4"});
     WaitFor([&](const e2e::Look&) { return FieldNamed("store-free").value.toInt() == before.value.toInt() + 1; },
             "the focused field one up");
 }

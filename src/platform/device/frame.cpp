@@ -724,9 +724,8 @@ bool DeviceFrame::SetZoom(int zoom)
     const int asked = std::clamp(zoom, 1, 4);
     bool taken = true;
     if (asked > view_->Zoom() && asked > 1 && !FitsAt(asked)) {
-        ShowStatusMessage(QStringLiteral("Zoom %1x does not fit the desktop; the zoom stays %2x")
-                              .arg(asked)
-                              .arg(view_->Zoom()));
+        ShowStatusMessage(
+            QStringLiteral("Zoom %1x does not fit the desktop; the zoom stays %2x").arg(asked).arg(view_->Zoom()));
         taken = false;
     } else {
         view_->SetZoom(asked);
@@ -898,7 +897,8 @@ int FittingZoom(bool withPanel)
     const int h = user::Screen::Get().Height();
     for (int z = 3; z > 1; --z) {
         const int block = std::max(1, static_cast<int>(std::floor(z * ratio + 0.5)));
-        if (std::ceil(w * block / ratio) + panel <= room.width() && std::ceil(h * block / ratio) + kChromeHeight <= room.height())
+        if (std::ceil(w * block / ratio) + panel <= room.width() &&
+            std::ceil(h * block / ratio) + kChromeHeight <= room.height())
             return z;
     }
     return 1;

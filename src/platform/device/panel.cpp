@@ -98,10 +98,7 @@ struct Figures {
     int cardTotal = 2048, cardFree = 1500;
 };
 
-int Megabytes(std::uint64_t bytes)
-{
-    return static_cast<int>(std::min<std::uint64_t>(bytes / kMegabyte, 1u << 22));
-}
+int Megabytes(std::uint64_t bytes) { return static_cast<int>(std::min<std::uint64_t>(bytes / kMegabyte, 1u << 22)); }
 
 // The backlight values of the host's registry file, as the device's services answer them.
 void HostBacklight(Figures* f)
@@ -231,7 +228,10 @@ std::vector<DeviceState> StatesOf(int itemKind, int chargingPercent)
     if (all || itemKind == 0) {
         for (int percent : kStateBatteryPercents)
             states.push_back({DeviceState::Battery, percent, QStringLiteral("battery %1%").arg(percent)});
-        states.push_back({DeviceState::Charging, 0, QStringLiteral("battery %1%, charging").arg(chargingPercent)});
+        // 255 is the device's "no figure".
+        const QString charge =
+            chargingPercent > 100 ? QStringLiteral("no figure") : QStringLiteral("%1%").arg(chargingPercent);
+        states.push_back({DeviceState::Charging, 0, QStringLiteral("battery %1, charging").arg(charge)});
     }
     if (all || itemKind == 3) {
         const char* const names[] = {"brightness off", "brightness half", "brightness maximum"};
@@ -431,7 +431,8 @@ public:
         for (const Preset& preset : kPresets) {
             auto* button = new QPushButton(QString::fromUtf8(preset.name), presets);
             button->setObjectName(QStringLiteral("preset-%1").arg(n));
-            connect(button, &QPushButton::clicked, this, [this, &preset] { Change([&](Figures& f) { preset.apply(f); }); });
+            connect(button, &QPushButton::clicked, this,
+                    [this, &preset] { Change([&](Figures& f) { preset.apply(f); }); });
             presetGrid->addWidget(button, n / 3, n % 3);
             ++n;
         }
@@ -522,7 +523,8 @@ public:
         // follows every change of it, whoever made it.
         listener_ = kernel::Device().Subscribe([this] {
             if (!DrawingStates())
-                QMetaObject::invokeMethod(this, [this] { TakeFromDevice(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { TakeFromDevice(); }, Qt::QueuedConnection);
         });
         TakeFromDevice();
     }
@@ -535,8 +537,8 @@ public:
         const EditorHooks& hooks = CurrentEditorHooks();
         const bool drawable = hooks.drawFreshItem || hooks.drawCurrentItem;
         const int kind = !drawable || !hooks.currentItemBounds ? -1
-                         : hooks.currentItemKind              ? hooks.currentItemKind()
-                                                              : -2;
+                         : hooks.currentItemKind               ? hooks.currentItemKind()
+                                                               : -2;
         RECT reach = kind != -1 ? hooks.currentItemBounds() : RECT{0, 0, 0, 0};
         if (kind != -1 && hooks.currentItemPaintBounds && hooks.drawFreshItem)
             reach = hooks.currentItemPaintBounds();
@@ -660,7 +662,8 @@ private:
     {
         auto* check = new QCheckBox(this);
         check->setObjectName(name);
-        connect(check, &QCheckBox::toggled, this, [this, field](bool on) { Change([&](Figures& f) { f.*field = on; }); });
+        connect(check, &QCheckBox::toggled, this,
+                [this, field](bool on) { Change([&](Figures& f) { f.*field = on; }); });
         refreshers_.push_back([this, check, field] {
             const QSignalBlocker quiet(check);
             check->setChecked(figures_.*field);
@@ -704,7 +707,7 @@ private:
             const int chosen = mode->itemData(index).toInt();
             Change([&](Figures& f) {
                 if (chosen == 0) // the bits: those the flag has now
-                    f.batteryFlag = f.batteryFlag < 0 ? FlagOfCharge(f.batteryPercent)
+                    f.batteryFlag = f.batteryFlag < 0      ? FlagOfCharge(f.batteryPercent)
                                     : f.batteryFlag == 255 ? 0
                                                            : f.batteryFlag;
                 else
@@ -723,7 +726,9 @@ private:
             const int value = bit.value;
             connect(box, &QCheckBox::toggled, this, [this, value](bool on) {
                 Change([&](Figures& f) {
-                    int flag = f.batteryFlag < 0 ? FlagOfCharge(f.batteryPercent) : f.batteryFlag == 255 ? 0 : f.batteryFlag;
+                    int flag = f.batteryFlag < 0      ? FlagOfCharge(f.batteryPercent)
+                               : f.batteryFlag == 255 ? 0
+                                                      : f.batteryFlag;
                     flag = on ? flag | value : flag & ~value;
                     f.batteryFlag = flag;
                     // The device reports charging only on external power.

@@ -106,7 +106,8 @@ std::vector<std::pair<std::string, std::string>> SavedPresets()
         settings.setArrayIndex(i);
         const QString name = settings.value(QStringLiteral("name")).toString().trimmed();
         if (!name.isEmpty())
-            presets.emplace_back(name.toStdString(), settings.value(QStringLiteral("profile")).toString().toStdString());
+            presets.emplace_back(name.toStdString(),
+                                 settings.value(QStringLiteral("profile")).toString().toStdString());
     }
     settings.endArray();
     return presets;
