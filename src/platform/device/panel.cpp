@@ -131,13 +131,23 @@ Figures FromDevice()
     f.batteryPercent = power.BatteryLifePercent;
     f.batteryFlag = device.BatteryPercent() && !device.BatteryFlag() ? -1 : power.BatteryFlag;
     f.acLine = power.ACLineStatus;
-    MEMORYSTATUS memory{};
-    memory.dwLength = sizeof memory;
-    GlobalMemoryStatus(&memory);
-    f.memoryTotal = Megabytes(memory.dwTotalPhys);
-    f.memoryFree = Megabytes(memory.dwAvailPhys);
+    // Simulated amounts as they are (the device's calls answer 32-bit figures); the host's
+    // through those calls.
+    if (auto memory = device.Memory()) {
+        f.memoryTotal = Megabytes(memory->total);
+        f.memoryFree = Megabytes(memory->free);
+    } else {
+        MEMORYSTATUS status{};
+        status.dwLength = sizeof status;
+        GlobalMemoryStatus(&status);
+        f.memoryTotal = Megabytes(status.dwTotalPhys);
+        f.memoryFree = Megabytes(status.dwAvailPhys);
+    }
     STORE_INFORMATION store{};
-    if (GetStoreInformation(&store)) {
+    if (auto simulated = device.Store()) {
+        f.storeTotal = Megabytes(simulated->total);
+        f.storeFree = Megabytes(simulated->free);
+    } else if (GetStoreInformation(&store)) {
         f.storeTotal = Megabytes(store.dwStoreSize);
         f.storeFree = Megabytes(store.dwFreeSize);
     }
