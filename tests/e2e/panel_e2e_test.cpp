@@ -356,6 +356,28 @@ TEST_F(Panel, AProfileGivenAtStartHolds)
     }
 }
 
+// A profile of 20,000 card lines (within the 1 MB cap) reads at once: the window comes, the
+// panel shows the card of the slot it names, and the preview follows the profile's battery.
+TEST_F(Panel, AProfileOfManyCardsStartsTheEditor)
+{
+    const fs::path profile = Scratch() / "cards.profile";
+    {
+        std::ofstream out(profile);
+        out << "battery.percent = 25\n";
+        for (int i = 0; i < 10000; ++i)
+            out << "card[\\Card " << i << "].total = 1G\ncard[\\Card " << i << "].free = 1M\n";
+        out << "card[\\Storage Card].total = 1000M\ncard[\\Storage Card].free = 300M\n";
+    }
+    ASSERT_LT(fs::file_size(profile), 1u << 20);
+    StartEditor({"--zoom", "1", "--device-profile", profile.string()});
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(FieldNamed("card-total").value, QStringLiteral("1000"));
+    EXPECT_EQ(FieldNamed("card-free").value, QStringLiteral("300"));
+    ASSERT_TRUE(OpenSkin("aqua"));
+    EXPECT_TRUE(WaitForPicture(OnCanvas({"--item", "battery", "--battery", "25"}), area_.rect, area_.scale,
+                               "the battery at 25 %"));
+}
+
 // The wheel over the panel scrolls it, whatever field lies under the pointer; a field with the
 // focus takes the wheel.
 TEST_F(Panel, TheWheelScrollsThePanelAndAFocusedFieldTakesIt)
