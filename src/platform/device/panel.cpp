@@ -1,7 +1,9 @@
 // The emulator panel: live controls for every figure of the simulated device, the switch
-// between the host's figures and simulated ones, the screen profile and zoom, and loading and
-// saving a device-profile file. Every change reaches the simulated device at once, which
-// repaints the screen.
+// between the host's figures and simulated ones, presets, the screen profile and zoom, loading
+// and saving a device-profile file, and on top the states strip. The simulated device holds the
+// figures: the panel shows what it reports and follows its every change (a profile given at
+// start, one loaded here, a state of the strip), and puts each change of its own into it whole,
+// which repaints the screen.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
