@@ -272,6 +272,31 @@ TEST_F(Panel, EveryFigureReachesThePreview)
     }
 }
 
+// A preset is one click; the battery flag's bits tick by name, and a combined flag (low and
+// charging) shows the charge, as the device does, with the line turned online.
+TEST_F(Panel, PresetsAndFlagBitsReachThePreview)
+{
+    StartEditor({"--zoom", "1"});
+    ASSERT_TRUE(OpenSkin("aqua"));
+    Click(Visible("preset-1").rect); // "Low battery"
+    const QImage low = OnCanvas({"--item", "battery", "--battery", "20"});
+    EXPECT_TRUE(WaitForPicture(low, area_.rect, area_.scale, "the battery at 20 %"));
+    EXPECT_EQ(FieldNamed("flag-low").value, QStringLiteral("1"));
+    EXPECT_EQ(FieldNamed("ac-line").value, QStringLiteral("Offline"));
+
+    SetCheck("flag-charging", true);
+    WaitFor([&](const e2e::Look&) { return FieldNamed("ac-line").value == QStringLiteral("Online"); }, "online");
+    EXPECT_EQ(FieldNamed("battery-flag").value, QStringLiteral("The bits ticked"));
+    EXPECT_EQ(FieldNamed("flag-low").value, QStringLiteral("1"));
+    EXPECT_TRUE(WaitForPicture(low, area_.rect, area_.scale, "low and charging: the charge"));
+
+    Click(Visible("preset-4").rect); // "Card out"
+    WaitFor([&](const e2e::Look&) { return FieldNamed("card-present").value == QStringLiteral("0"); }, "no card");
+    Click(Visible("reset").rect);
+    WaitFor([&](const e2e::Look&) { return FieldNamed("simulate").value == QStringLiteral("0"); },
+            "the host's figures");
+}
+
 // The canvas measures no card, as the device's preview: the states strip shows the card items
 // on the simulated card at low, middle and high use, and the charging battery at the step a
 // fresh preview shows first, each as the renderer draws it.
