@@ -30,4 +30,18 @@ QWidget* WidgetOf(HWND window)
     return w ? w->Widget() : nullptr;
 }
 
+void WindowTest::SetUp()
+{
+    ASSERT_TRUE(Application());
+    windowsBefore_ = user::LiveWindowCount();
+}
+
+void WindowTest::TearDown()
+{
+    // Messages and deletions the test left queued run first, as they would on the device.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(user::LiveWindowCount(), windowsBefore_) << "a window outlives the test";
+    user::ResetWindowing();
+}
+
 } // namespace guitest

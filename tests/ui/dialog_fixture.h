@@ -73,10 +73,11 @@ inline void TypeInto(HWND dialog, int id, const QString& keys)
 
 inline void Command(HWND dialog, int command) { SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(command, 0), 0); }
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public guitest::WindowTest {
 protected:
     void SetUp() override
     {
+        guitest::WindowTest::SetUp();
         ASSERT_TRUE(guitest::Application());
         factory = Factory();
     }

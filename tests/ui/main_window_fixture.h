@@ -27,10 +27,11 @@ using testsupport::ScratchDir;
 using testsupport::U8;
 
 // The editor in a module folder of its own: the shipped language file and bundled skins.
-class MainWindow : public ::testing::Test {
+class MainWindow : public guitest::WindowTest {
 protected:
     void SetUp() override
     {
+        guitest::WindowTest::SetUp();
         ASSERT_TRUE(guitest::Application());
         gdi::SetScreenScale(2);
         const fs::path data = testsupport::InputPath("../../data");
@@ -52,6 +53,7 @@ protected:
         delete CResFactory::GetInstance();
         kernel::ClearModuleFileNameOverride();
         kernel::Device().Reset();
+        guitest::WindowTest::TearDown();
     }
 
     // Runs the main window with body inside its modal loop; the window ends by cancel.

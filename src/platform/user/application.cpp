@@ -52,6 +52,18 @@ QPalette DevicePalette()
     return palette;
 }
 
+// Every event Qt delivers is a dispatch into window code: a window destroyed while it is
+// handled is freed once the outermost one ends.
+class Application : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        DispatchScope dispatch;
+        return QApplication::notify(receiver, event);
+    }
+};
+
 bool DisplayAvailable()
 {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -77,7 +89,7 @@ bool EnsureApplication()
     static int argc = 1;
     static char name[] = "garbwise";
     static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
+    static QApplication* application = new Application(argc, argv);
     application->setApplicationName(QStringLiteral("garbwise"));
     application->setApplicationDisplayName(QStringLiteral("Vantel Garbwise"));
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))

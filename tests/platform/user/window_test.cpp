@@ -76,10 +76,11 @@ const ControlTemplate kControls[] = {
 const DialogTemplate kDialog = {WS_POPUP | WS_CAPTION, u"Test", u"MS Shell Dlg", 8, 130, 58, kControls,
                                 std::size(kControls)};
 
-class Windows : public ::testing::Test {
+class Windows : public guitest::WindowTest {
 protected:
     void SetUp() override
     {
+        guitest::WindowTest::SetUp();
         ASSERT_TRUE(guitest::Application());
         gdi::SetScreenScale(2);
         recorder = &record;
@@ -88,6 +89,7 @@ protected:
     {
         recorder = nullptr;
         gdi::SetScreenScale(2);
+        guitest::WindowTest::TearDown();
     }
     INT_PTR Run(HWND owner = nullptr, LPARAM param = 0)
     {
@@ -369,6 +371,7 @@ class Stylus : public Windows {
 protected:
     void SetUp() override
     {
+        guitest::WindowTest::SetUp();
         Windows::SetUp();
         view = std::make_unique<QGraphicsView>(user::Screen::Get().Scene());
         view->setFrameShape(QFrame::NoFrame);

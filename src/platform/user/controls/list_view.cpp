@@ -289,7 +289,8 @@ bool ListView::SetState(int index, UINT state, UINT mask)
     const UINT wanted = (old & ~mask) | (state & mask);
     if (wanted == old)
         return true;
-    if (NotifyChange(LVN_ITEMCHANGING, index, wanted, old, LVIF_STATE) != 0)
+    // The parent may refuse the change, or destroy the list while it is asked.
+    if (NotifyChange(LVN_ITEMCHANGING, index, wanted, old, LVIF_STATE) != 0 || !Alive())
         return false;
     // One row holds the focus, and with LVS_SINGLESEL one the selection: the others give it up
     // first, each with its own notifications.
