@@ -70,7 +70,7 @@ public:
         auto* client = new PaintedWidget(this, frame_);
         SetWidget(frame_, client);
         frame_->SetChrome((style & WS_CAPTION) == WS_CAPTION, true);
-        WatchContextGestures(this, client, false);
+        WatchContextGestures(this, client);
         return true;
     }
 

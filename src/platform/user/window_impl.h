@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QPoint>
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
 #include <cstddef>
@@ -162,10 +163,12 @@ bool SendKeyDown(Window* window, QKeyEvent* event);
 bool ReceivesOwnKey(QWidget* widget);
 
 // Tap-and-hold and the right button on any window's widget: WM_CONTEXTMENU to the window
-// (which hands it to its parent when it does not take it). Installed on every control. A
-// dialog's own surface takes the right button only: on the device the gesture is the controls'
-// (a press held still on the canvas is a drag that has not moved yet).
-void WatchContextGestures(Window* window, QWidget* widget, bool hold = true);
+// (which hands it to its parent when it does not take it). Installed on every control and on
+// a dialog's own surface. A press that moves is a drag and never a hold. beforeRight runs
+// first for the right button: a list selects the row under the pointer, as a press does
+// before it is held.
+void WatchContextGestures(Window* window, QWidget* widget, bool hold = true,
+                          std::function<void(QPointF)> beforeRight = {});
 
 // The controls' framework: one factory per class name, in the table of controls.cpp. A control
 // keeps its creation parameters and makes its widget inside the parent's client widget.

@@ -96,7 +96,12 @@ public:
         QResizeEvent resize(list_->size(), QSize());
         QApplication::sendEvent(list_, &resize);
         SetWidget(list_, list_->viewport());
-        WatchContextGestures(this, list_->viewport());
+        // The right button selects the row under the pointer first, as a press held still does,
+        // so that the menu is the row's.
+        WatchContextGestures(this, list_->viewport(), true, [this](QPointF at) {
+            if (enabled)
+                Select(RowAt(at));
+        });
         Measure();
         return true;
     }
