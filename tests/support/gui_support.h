@@ -22,6 +22,9 @@ void Later(std::function<void()> action, int ms = 0);
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000);
 // The widget behind a window handle.
 QWidget* WidgetOf(HWND window);
+// The screen shown in an active desktop window, as the device frame shows it, so that the
+// controls take the keyboard focus (a focused list draws its selection).
+void ShowScreen();
 
 // A test of windows: the application at its set-up; at its tear-down a failure when a window
 // of the test outlives it, then a reset of the window layer so that the next test starts clean.
