@@ -64,14 +64,16 @@ TEST_F(UpDown, AttachesToTheFieldBeforeItAndWrapsAround)
         EXPECT_EQ(heard[5].code, SB_ENDSCROLL);
         EXPECT_EQ(Only(s.heard, WM_NOTIFY, {UDN_DELTAPOS}).size(), 3u);
 
-        // Holding an arrow keeps stepping, after a pause.
+        // Holding an arrow keeps stepping, after a pause, one by one, each step reported.
         SetDlgItemInt(dialog, 1031, 10, FALSE);
+        const std::size_t before = Only(s.heard, WM_VSCROLL, {SB_THUMBPOSITION}).size();
         QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, up);
-        QTest::qWait(900);
+        EXPECT_TRUE(guitest::WaitFor([&] { return GetDlgItemInt(dialog, 1031, nullptr, FALSE) >= 13u; }));
         QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, up);
-        const UINT held = GetDlgItemInt(dialog, 1031, nullptr, FALSE);
-        EXPECT_GE(held, 13u);
-        EXPECT_LE(held, 20u);
+        const auto steps = Only(s.heard, WM_VSCROLL, {SB_THUMBPOSITION});
+        ASSERT_GE(steps.size(), before + 3);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(steps[before + i].position, static_cast<int>(11 + i));
         EXPECT_TRUE(Only(s.heard, WM_CONTEXTMENU).empty()); // a held arrow is no tap-and-hold
 
         // The arrow keys in the field step it; a typed number is where the step starts.
