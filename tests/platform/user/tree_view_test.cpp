@@ -138,4 +138,39 @@ TEST_F(TreeView, EverySelectionChangeNotifiesInsideIt)
                    0, 3, 3, 130, 80}});
 }
 
+TEST_F(TreeView, TheConnectorLinesStayInsideTheFrameInBothProfiles)
+{
+    // The colour dialog's tree, with more rows than it shows: the lines of the cut row run on.
+    const DWORD colorTree = TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_BORDER;
+    for (const int scale : {1, 2}) {
+        gdi::SetScreenScale(scale);
+        Session s;
+        int outside = -1;
+        s.body = [&](HWND dialog) {
+            HWND tree = GetDlgItem(dialog, 1018);
+            for (const char16_t* name : {u"Text", u"Indicator", u"Background", u"Frame"}) {
+                HTREEITEM branch = InsertTreeItem(tree, TVI_ROOT, name, 0, 0);
+                for (const char16_t* leaf : {u"Label", u"Value", u"Shadow"})
+                    InsertTreeItem(tree, branch, leaf, 0, 0);
+                SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(branch));
+            }
+            RECT frame{};
+            GetWindowRect(tree, &frame);
+            const QImage screen = user::Screen::Get().Render();
+            // Nothing else lies within 8 pixels around the tree: all of it is the dialog's white.
+            outside = 0;
+            for (int y = frame.top - 8; y < frame.bottom + 8; ++y) {
+                for (int x = frame.left - 8; x < frame.right + 8; ++x) {
+                    const bool inside = x >= frame.left && x < frame.right && y >= frame.top && y < frame.bottom;
+                    if (!inside && screen.pixel(x, y) != qRgb(255, 255, 255))
+                        ++outside;
+                }
+            }
+        };
+        RunDialog(s, {{u"SysTreeView32", u"", 1018, colorTree, 0, 10, 10, 130, 47}});
+        EXPECT_EQ(outside, 0) << "pixels drawn outside the tree at scale " << scale;
+    }
+    gdi::SetScreenScale(2);
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QTreeWidget>
 #include <map>
@@ -49,6 +50,15 @@ protected:
     }
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        // A row cut by the bottom of the list, and the connector lines that run on to the next
+        // row, stay inside the tree's frame: the screen's scene does not clip them.
+        painter->save();
+        painter->setClipRect(viewport()->rect(), Qt::IntersectClip);
+        QTreeWidget::drawRow(painter, option, index);
+        painter->restore();
+    }
 
 private:
     TreeView* owner_;
