@@ -76,6 +76,9 @@ protected:
             hold_.stop();
             if (heldDown_) {
                 heldDown_ = false;
+                // After the scene has finished with the release.
+                const QPointF at = pressedAt_;
+                QTimer::singleShot(0, this, [this, at] { Ask(at); });
                 return true;
             }
             break;
@@ -90,16 +93,18 @@ protected:
     }
 
 private:
-    // A press held still: a painted window has seen the press, so it sees it end where it
-    // began (a tap) before the request, and nothing more of it.
+    // A press held still. A painted window has seen the press: it sees it end where it began
+    // (a tap, so nothing is dragged), and the request comes once the stylus lifts. A menu
+    // opened while the press still holds the screen scene's grab would take no key.
     void Held()
     {
-        if (dynamic_cast<PaintedWidget*>(widget_)) {
-            heldDown_ = true;
-            const LPARAM at = MAKELPARAM(FloorCoordinate(pressedAt_.x()), FloorCoordinate(pressedAt_.y()));
-            Guarded("a stylus handler", [&] { return SendMessageW(window_, WM_LBUTTONUP, 0, at); });
+        if (!dynamic_cast<PaintedWidget*>(widget_)) {
+            Ask(pressedAt_);
+            return;
         }
-        Ask(pressedAt_);
+        heldDown_ = true;
+        const LPARAM at = MAKELPARAM(FloorCoordinate(pressedAt_.x()), FloorCoordinate(pressedAt_.y()));
+        Guarded("a stylus handler", [&] { return SendMessageW(window_, WM_LBUTTONUP, 0, at); });
     }
 
     void Ask(QPointF local)

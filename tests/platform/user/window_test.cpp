@@ -442,11 +442,13 @@ TEST_F(Stylus, TheRightButtonAndAHeldPressOnAControlAskForTheContextMenu)
                     clicked = at;
                     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, OnView(at));
                     // Held still on the dialog's own surface: the press ends there as a tap,
-                    // then the request comes; the real release and moves are not the window's.
+                    // and the request comes when the stylus lifts; the moves and the release
+                    // after the hold are not the window's.
                     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, OnView(at));
-                    guitest::WaitFor([&] { return record.Of(WM_CONTEXTMENU).size() >= 2; }, 2000);
+                    guitest::WaitFor([&] { return !record.Of(WM_LBUTTONUP).empty(); }, 2000);
                     QTest::mouseMove(view->viewport(), OnView(POINT{at.x + 20, at.y}));
                     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, OnView(POINT{at.x + 20, at.y}));
+                    guitest::WaitFor([&] { return record.Of(WM_CONTEXTMENU).size() >= 2; }, 2000);
                     // Held still on a control: the control asks, and its parent gets the request.
                     edit = GetDlgItem(dialog, 1002);
                     RECT r{};
