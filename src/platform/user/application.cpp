@@ -136,4 +136,3 @@ void SetScreenHost(ScreenHost host) { screenHost = std::move(host); }
 const ScreenHost& CurrentScreenHost() { return screenHost; }
 
 } // namespace user
-

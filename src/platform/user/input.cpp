@@ -246,4 +246,3 @@ SHORT GetKeyState(int virtualKey)
         wanted = Qt::AltModifier;
     return wanted != Qt::NoModifier && (modifiers & wanted) ? static_cast<SHORT>(0x8000) : SHORT{0};
 }
-

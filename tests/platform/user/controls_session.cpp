@@ -12,7 +12,6 @@ namespace {
 
 Session* session = nullptr;
 
-
 INT_PTR DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (session->extra) {
@@ -71,7 +70,6 @@ INT_PTR DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     // The editor's dialogs answer TRUE for the notifications they take, which refuses nothing.
     return TRUE;
 }
-
 
 } // namespace
 

@@ -80,15 +80,19 @@ TEST_F(Lifetimes, AControlDestroyedByItsParentWhileNotifyingSendsNothingMore)
     struct Case {
         const char* name;
         int id;
-        UINT destroyOn;                   // WM_COMMAND code or WM_NOTIFY code
-        std::function<void(HWND)> poke;   // what sets the notification off
-        std::vector<UINT> expected;       // what the parent hears from the control
+        UINT destroyOn;                 // WM_COMMAND code or WM_NOTIFY code
+        std::function<void(HWND)> poke; // what sets the notification off
+        std::vector<UINT> expected;     // what the parent hears from the control
     };
     const Case cases[] = {
-        {"edit", kEdit, EN_UPDATE,
+        {"edit",
+         kEdit,
+         EN_UPDATE,
          [](HWND dialog) { QTest::keyClicks(guitest::WidgetOf(GetDlgItem(dialog, kEdit)), QStringLiteral("x")); },
          {EN_UPDATE}},
-        {"list view", kList, LVN_ITEMCHANGING,
+        {"list view",
+         kList,
+         LVN_ITEMCHANGING,
          [](HWND dialog) {
              LVITEMW row{};
              row.mask = LVIF_STATE;
@@ -96,7 +100,9 @@ TEST_F(Lifetimes, AControlDestroyedByItsParentWhileNotifyingSendsNothingMore)
              SendDlgItemMessageW(dialog, kList, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&row));
          },
          {LVN_ITEMCHANGING}},
-        {"up-down", kSpin, UDN_DELTAPOS,
+        {"up-down",
+         kSpin,
+         UDN_DELTAPOS,
          [](HWND dialog) { QTest::keyClick(guitest::WidgetOf(GetDlgItem(dialog, kField)), Qt::Key_Up); },
          {UDN_DELTAPOS}},
     };

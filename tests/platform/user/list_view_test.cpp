@@ -56,7 +56,6 @@ LRESULT SetState(HWND list, int row, UINT state, UINT mask)
     return SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
 }
 
-
 TEST_F(ListView, StateChangesNotifyInsideTheMessageInOrder)
 {
     Session s;

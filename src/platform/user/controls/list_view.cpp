@@ -766,7 +766,8 @@ BOOL ListView::SetColumnWidth(int index, int width)
 
 int ListView::ColumnWidth(int index) const
 {
-    return index >= 0 && index < static_cast<int>(columns_.size()) ? columns_[static_cast<std::size_t>(index)].width : 0;
+    return index >= 0 && index < static_cast<int>(columns_.size()) ? columns_[static_cast<std::size_t>(index)].width
+                                                                   : 0;
 }
 
 LRESULT ListView::GetItemText(int index, LVITEMW* item) const
