@@ -1,6 +1,7 @@
 // Lifetimes of windows: a control destroyed by its parent while it notifies, a dialog destroyed
 // while its modal loop runs, and handles of destroyed windows. Each case used freed memory or
 // named the wrong window before; the sanitizer build turns a relapse into a failure.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -265,6 +266,29 @@ TEST_F(Lifetimes, AWindowLeftOverIsCountedAndTheResetDestroysIt)
     EXPECT_EQ(user::LiveWindowCount(), 0u);
     EXPECT_EQ(Run(), IDOK);
     EXPECT_FALSE(IsWindow(dialog));
+}
+
+// The fixture itself, run by hand: a window left by its test fails the tear-down, which
+// then resets the layer.
+struct FixtureProbe : guitest::WindowTest {
+    void TestBody() override {}
+    using guitest::WindowTest::SetUp;
+    using guitest::WindowTest::TearDown;
+};
+FixtureProbe* probe = nullptr;
+
+TEST(WindowFixture, FailsWhenAWindowOutlivesTheTest)
+{
+    FixtureProbe fixture;
+    probe = &fixture;
+    probe->SetUp();
+    ASSERT_NE(user::MakeDialog(kDialog, nullptr, Procedure), nullptr);
+    EXPECT_NONFATAL_FAILURE(probe->TearDown(), "a window outlives the test");
+    EXPECT_EQ(user::LiveWindowCount(), 0u);
+    // Without a window left, the tear-down passes.
+    probe->SetUp();
+    probe->TearDown();
+    probe = nullptr;
 }
 
 } // namespace
