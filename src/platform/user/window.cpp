@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "platform/crt/wide.h"
@@ -28,18 +29,14 @@ struct Slot {
 
 struct WindowTable {
     std::vector<Slot> entries;
-    std::vector<std::uint32_t> vacant; // entries without a window, reused oldest first
-    std::size_t nextFree = 0;
+    std::deque<std::uint32_t> vacant; // entries without a window, reused oldest first
 
     HWND Add(Window* window)
     {
         std::uint32_t index;
-        if (nextFree < vacant.size()) {
-            index = vacant[nextFree++];
-            if (nextFree == vacant.size()) {
-                vacant.clear();
-                nextFree = 0;
-            }
+        if (!vacant.empty()) {
+            index = vacant.front();
+            vacant.pop_front();
         } else {
             index = static_cast<std::uint32_t>(entries.size());
             entries.push_back({});
