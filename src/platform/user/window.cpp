@@ -88,17 +88,10 @@ std::vector<Window*>& Retired()
     return *retired;
 }
 
-int dispatchDepth = 0;
-
-void FreeRetired()
+void Retire(Window* window)
 {
-    // Freeing sends nothing; a destructor that destroyed another window would add to the list.
-    while (!Retired().empty()) {
-        std::vector<Window*> batch;
-        batch.swap(Retired());
-        for (Window* window : batch)
-            delete window;
-    }
+    Retired().push_back(window);
+    dispatch::anyRetired = true;
 }
 
 Window* captureWindow = nullptr;
@@ -185,12 +178,16 @@ QPoint ClientOrigin(Window* window)
 
 Window* WindowOf(HWND handle) { return handle ? Table().Find(handle) : nullptr; }
 
-DispatchScope::DispatchScope() { ++dispatchDepth; }
-
-DispatchScope::~DispatchScope()
+void dispatch::FreeRetired()
 {
-    if (--dispatchDepth == 0)
-        FreeRetired();
+    // Freeing sends nothing; a destructor that destroyed another window would add to the list.
+    while (!Retired().empty()) {
+        std::vector<Window*> batch;
+        batch.swap(Retired());
+        for (Window* window : batch)
+            delete window;
+    }
+    anyRetired = false;
 }
 
 std::size_t LiveWindowCount()
@@ -351,7 +348,7 @@ Window* CreateWindowObject(std::unique_ptr<Window> owned)
     if (!window->Create()) {
         DispatchScope dispatch;
         window->Unlink();
-        Retired().push_back(window);
+        Retire(window);
         return nullptr;
     }
     if (SendMessageW(window->Handle(), WM_CREATE, 0, 0) == -1) {
@@ -396,7 +393,7 @@ void DestroyWindowObject(Window* window)
             slot.window->owner = nullptr;
     }
     if (window->madeByLayer)
-        Retired().push_back(window);
+        Retire(window);
 }
 
 } // namespace user

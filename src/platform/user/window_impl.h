@@ -32,10 +32,19 @@ Window* WindowOf(HWND handle);
 // A dispatch into window code: SendMessageW, DestroyWindow and every event Qt delivers. A
 // destroyed window is unlinked at once but freed only when the outermost dispatch ends, so
 // code still running on its behalf (a control after notifying its parent) may use it.
+namespace dispatch {
+inline int depth = 0;
+inline bool anyRetired = false; // a destroyed window waits to be freed
+void FreeRetired();
+} // namespace dispatch
 class DispatchScope {
 public:
-    DispatchScope();
-    ~DispatchScope();
+    DispatchScope() { ++dispatch::depth; }
+    ~DispatchScope()
+    {
+        if (--dispatch::depth == 0 && dispatch::anyRetired)
+            dispatch::FreeRetired();
+    }
     DispatchScope(const DispatchScope&) = delete;
     DispatchScope& operator=(const DispatchScope&) = delete;
 };
