@@ -48,6 +48,9 @@ struct EditorHooks {
     std::function<int()> currentItemKind;
     // The open skin document, borrowed (null without one): for the exported state sheet.
     std::function<CVantelSkin*()> document;
+    // A note for the status line about the open file ("UTF-8 file: will be saved as UTF-16"),
+    // empty without one.
+    std::function<std::u16string()> fileNote;
 };
 
 void SetEditorHooks(EditorHooks hooks);

@@ -666,6 +666,9 @@ QString DeviceFrame::StatusText()
                     .arg(part.top)
                     .arg(part.right - part.left)
                     .arg(part.bottom - part.top);
+    const std::u16string note = hooks.fileNote ? hooks.fileNote() : std::u16string();
+    if (!note.empty())
+        text += QStringLiteral("      ") + user::ToQString(note);
     return text;
 }
 
