@@ -29,8 +29,8 @@ struct Fixture {
     std::string bytes;
     SkinEncoding encoding;
     bool valid;
-    std::size_t badOffset;  // when not valid
-    bool holdsSections;     // when valid
+    std::size_t badOffset;    // when not valid
+    bool holdsSections;       // when valid
     const char16_t* skinName; // the general section's name, when it has one
     const char16_t* vendor;   // its last line, which no line break may end
 };
@@ -41,13 +41,12 @@ std::vector<Fixture> Fixtures()
     const std::u16string units = u"[general]\r\nName=Café 🔋\r\nVendor=Me\r\n";
     return {
         {"UTF-16LE with its mark", Bytes(units, true), SkinEncoding::Utf16, true, 0, true, u"Café 🔋", u"Me"},
-        {"UTF-16LE without a mark", Bytes(units, false), SkinEncoding::Utf16Unmarked, true, 0, true, u"Café 🔋",
-         u"Me"},
+        {"UTF-16LE without a mark", Bytes(units, false), SkinEncoding::Utf16Unmarked, true, 0, true, u"Café 🔋", u"Me"},
         {"UTF-8 without a mark", crlf, SkinEncoding::Utf8, true, 0, true, u"Café 🔋", u"Me"},
         {"UTF-8 with its mark", "\xEF\xBB\xBF" + crlf, SkinEncoding::Utf8Marked, true, 0, true, u"Café 🔋", u"Me"},
         {"UTF-8, bare LF, no final break", "[general]\nName=Plain\nVendor=Me", SkinEncoding::Utf8, true, 0, true,
          u"Plain", u"Me"},
-        {"Latin-1: a lone byte", "[general]\nName=Caf\xE9\n", SkinEncoding::Utf8, false, 19, false, nullptr, nullptr},
+        {"Latin-1: a lone byte", "[general]\nName=Caf\xE9\n", SkinEncoding::Utf8, false, 18, false, nullptr, nullptr},
         {"an overlong form", "[general]\nName=\xC0\xAF\n", SkinEncoding::Utf8, false, 15, false, nullptr, nullptr},
         {"a sequence cut at the end", "[general]\nName=\xE2\x82", SkinEncoding::Utf8, false, 15, false, nullptr,
          nullptr},
