@@ -25,6 +25,7 @@ namespace {
 
 const char kUsage[] = R"(Usage: garbwise-check [--qvga] [--format=FORMAT] SKIN.skin.ini...
        garbwise-check --rewrite [--force] SKIN.skin.ini OUT.skin.ini
+       garbwise-check --textconv SKIN.skin.ini
 Checks skin files of the Vantel Garbwise editor: one line per finding, in the form
   FILE:SECTION:KEY: message
 (SECTION or KEY empty where the finding concerns the whole file or section). Characters that
@@ -65,15 +66,20 @@ Options:
                        that holds no section of a skin is refused (exit 1), since it would
                        become a skin of defaults
   --force              with --rewrite: write OUT even from a SKIN without any skin section
+  --textconv SKIN      print SKIN to standard output as UTF-8 text in the form the editor's
+                       "Save" writes it (its order of sections and keys, its letter case), one
+                       line per key, lines ended by LF: for git's textconv, so that "git diff"
+                       of a UTF-16 skin shows the changed keys. A SKIN that holds no section of
+                       a skin gets its reason on standard error and exit status 1
   -h, --help           show this help and exit
       --version        show the version and exit
 
 Options may come before, between or after the files; "--" ends them. A long option may be
 shortened to any prefix that names it alone.
 
-Exit status: 0 when no file has a finding, 1 when some file has findings (or --rewrite was
-refused a file without skin sections), 2 when a file cannot be read or written (standard output
-included), or for a wrong command line.
+Exit status: 0 when no file has a finding, 1 when some file has findings (or --rewrite or
+--textconv was refused a file without skin sections), 2 when a file cannot be read or written
+(standard output included), or for a wrong command line.
 )";
 
 constexpr char kProgram[] = "garbwise-check";
@@ -144,6 +150,34 @@ int Rewrite(const std::string& in, const std::string& out, bool force)
     return 0;
 }
 
+// The skin as UTF-8 text in the editor's form, for "git diff": the units a save writes, with
+// CR LF turned into LF as text tools expect.
+int TextConv(const std::string& in)
+{
+    tools::StartPlatform();
+    std::string error;
+    const tools::TextSkin text = tools::OpenSkinAsText(in, &error);
+    std::unique_ptr<CVantelSkin> skin(text.skin);
+    if (!skin)
+        return Failure("cannot open skin " + error);
+    if (!text.holdsSections) {
+        std::fprintf(stderr, "%s: %s holds no section of a skin (neither UTF-16LE nor UTF-8 skin text)\n", kProgram,
+                     tools::Printable(in).c_str());
+        return 1;
+    }
+    std::u16string units = SkinText(skin.get());
+    if (!units.empty() && units.front() == u'\xFEFF')
+        units.erase(0, 1);
+    std::string bytes = wide::ToUtf8(units);
+    std::string lines;
+    lines.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+            lines += bytes[i];
+    tools::WriteStandardOutput(lines.data(), lines.size());
+    return 0;
+}
+
 void PrintFinding(const std::string& file, const tools::Finding& finding, bool json)
 {
     if (json) {
@@ -159,22 +193,20 @@ void PrintFinding(const std::string& file, const tools::Finding& finding, bool j
     tools::WriteStandardOutput(line.data(), line.size());
 }
 
-enum Option { kQvga = 1000, kRewrite, kForce, kFormat, kVersion };
+enum Option { kQvga = 1000, kRewrite, kTextConv, kForce, kFormat, kVersion };
 
 const option kOptions[] = {
-    {"qvga", no_argument, nullptr, kQvga},
-    {"rewrite", no_argument, nullptr, kRewrite},
-    {"force", no_argument, nullptr, kForce},
-    {"format", required_argument, nullptr, kFormat},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+    {"qvga", no_argument, nullptr, kQvga},           {"rewrite", no_argument, nullptr, kRewrite},
+    {"textconv", no_argument, nullptr, kTextConv},   {"force", no_argument, nullptr, kForce},
+    {"format", required_argument, nullptr, kFormat}, {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0},
 };
 
 int Run(int argc, char** argv)
 {
     tools::CheckOptions options;
     bool rewrite = false;
+    bool textconv = false;
     bool force = false;
     bool json = false;
     opterr = 0;
@@ -184,7 +216,7 @@ int Run(int argc, char** argv)
             break;
         switch (o) {
         case 'h':
-            std::fputs(kUsage, stdout);
+            tools::WriteStandardOutput(kUsage, sizeof kUsage - 1);
             return 0;
         case kVersion:
             tools::PrintVersion(kProgram);
@@ -194,6 +226,9 @@ int Run(int argc, char** argv)
             break;
         case kRewrite:
             rewrite = true;
+            break;
+        case kTextConv:
+            textconv = true;
             break;
         case kForce:
             force = true;
@@ -208,6 +243,13 @@ int Run(int argc, char** argv)
         }
     }
     const std::vector<std::string> files(argv + optind, argv + argc);
+    if (textconv) {
+        if (rewrite)
+            return UsageError("--textconv and --rewrite cannot be used together");
+        if (files.size() != 1)
+            return UsageError("--textconv needs exactly one skin file");
+        return TextConv(files[0]);
+    }
     if (rewrite) {
         if (files.size() != 2)
             return UsageError("--rewrite needs a skin file and an output file");
