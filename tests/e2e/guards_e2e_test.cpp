@@ -39,6 +39,12 @@ QString TopTexts(const e2e::Look& look)
     return texts;
 }
 
+// The text of the name field of "Save as...", "" when it is not on the screen.
+QString FieldText(const e2e::Look& look)
+{
+    return look.Control(1002) ? look.Control(1002)->value("text").toString() : QString();
+}
+
 QString Device(const fs::path& path) { return QString::fromStdU16String(testsupport::ToDevicePath(path)); }
 
 class Guards : public e2e::EditorDesktop {
@@ -61,7 +67,11 @@ protected:
         return WaitFor([&](const e2e::Look& l) { return TopTexts(l).contains(text); },
                        "a box saying \"" + text.toStdString() + "\"");
     }
-    QString OpenLabel() { return Screen().Control(1007) ? Screen().Control(1007)->value("text").toString() : ""; }
+    QString OpenLabel()
+    {
+        const e2e::Look look = Screen();
+        return look.Control(1007) ? look.Control(1007)->value("text").toString() : QString();
+    }
     // The bundled skin as the editor saves it, with an edit made here.
     std::string Saved(const std::string& name, void (*edit)(CVantelSkin&) = nullptr)
     {
@@ -230,7 +240,7 @@ TEST_F(Guards, SaveAsOntoAnExistingFileAsksAndNoReturnsToTheName)
     Keep(Screenshot(), "save-as-exists");
     Key("Return");
     const e2e::Look again = WaitForTop("Edit");
-    EXPECT_EQ(again.Control(1002)->value("text").toString(), "classic") << "the typed name was not kept";
+    EXPECT_EQ(FieldText(again), "classic") << "the typed name was not kept";
     EXPECT_EQ(Bytes(Skins() / "classic.skin.ini"), Bytes(pristine_ / "classic.skin.ini"));
     TypeInto(1002, "fresh");
     SoftKey(kOk);
@@ -256,7 +266,7 @@ TEST_F(Guards, SaveAsOntoAnExistingFileAsksAndNoReturnsToTheName)
     SoftKey(kOk);
     WaitForBox(Device(memo) + " is not a skin. Replace it with this skin?");
     PressButton(kNo);
-    EXPECT_EQ(WaitForTop("Edit").Control(1002)->value("text").toString(), "memo");
+    EXPECT_EQ(FieldText(WaitForTop("Edit")), "memo");
     SoftKey(2);
     WaitForMainWindow();
     EXPECT_EQ(Bytes(memo), "memo\n");
