@@ -103,11 +103,6 @@ void CGarbwiseDialog::OnInitDialog(HWND window)
     // user finds their own copies (in a file manager too) before ever opening the catalogue.
     WCHAR skinsFolder[MAX_PATH];
     GetSkinsFolder(skinsFolder);
-    // A skin named on the command line opens as if it had been chosen from the catalogue.
-    if (startPath) {
-        OpenSkinFile(startPath, true);
-        startPath = nullptr;
-    }
 }
 
 void CGarbwiseDialog::OpenSkin(int index)
@@ -278,6 +273,12 @@ INT_PTR CGarbwiseDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LP
         OnFileChanged();
         return 1;
     case kDesktopStartedMessage:
+        // A skin named on the command line opens as one from the desktop, once the window shows:
+        // a box that refuses it then stands over the editor rather than an empty screen.
+        if (const WCHAR* path = startPath) {
+            startPath = nullptr;
+            OpenSkinFile(path, true);
+        }
         device::EditorChanged();
         return 1;
     default:
