@@ -107,7 +107,7 @@ SkinFile ReadSkinFile(const WCHAR* path, bool buildDocument)
         read.message = u"Invalid file: " + Path(path);
         return read;
     }
-    const kernel::FileContent file = kernel::ReadRegularFile(kernel::HostPath(path), kIniFileLimit);
+    kernel::FileContent file = kernel::ReadRegularFile(kernel::HostPath(path), kIniFileLimit);
     if (file.error == ERROR_FILE_TOO_LARGE) {
         read.failure = SkinFile::Failure::TooLarge;
         read.reason = u"the file is too large (over 16 MB, a skin is a few kilobytes)";
@@ -120,7 +120,10 @@ SkinFile ReadSkinFile(const WCHAR* path, bool buildDocument)
         read.message = u"Invalid file: " + Path(path);
         return read;
     }
-    const SkinBytes text = DecodeSkinBytes(file.bytes);
+    SkinBytes text = DecodeSkinBytes(file.bytes);
+    // Only one form of a large file is held at a time: the bytes go once they are units, the
+    // units once they are a tree.
+    std::string().swap(file.bytes);
     read.encoding = text.encoding;
     if (!text.valid) {
         read.failure = SkinFile::Failure::BadBytes;
@@ -130,6 +133,7 @@ SkinFile ReadSkinFile(const WCHAR* path, bool buildDocument)
         return read;
     }
     std::unique_ptr<IniNode> root(ParseIniText(text.units.data(), text.units.size()));
+    std::u16string().swap(text.units);
     for (const skinformat::Section& section : skinformat::Sections())
         read.holdsSections = read.holdsSections || IniNode::FindSection(root.get(), section.name);
     if (!buildDocument)
