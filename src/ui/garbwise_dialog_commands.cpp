@@ -398,7 +398,8 @@ void CGarbwiseDialog::ChangeIcon()
     const std::size_t length = wcslen(skinFolder);
     if (length > 1 && skinFolder[length - 1] == u'\\')
         skinFolder[length - 1] = 0;
-    // Host folders differ by letter case; a copy onto the very same file is found the same below.
+    // Host folder names differ by letter case; the same file reached by another name is found
+    // the same below and used as it is.
     if (wcscmp(skinFolder, explorer.currentFolder) != 0 &&
         !CopyIconIntoSkinFolder(std::u16string(explorer.currentFolder) + u"\\" + explorer.chosenFile,
                                 std::u16string(folder) + explorer.chosenFile))
