@@ -23,7 +23,7 @@ lock_timeout=${GARBWISE_APT_LOCK_TIMEOUT:-600}
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev libgif-dev
+  qt6-base-dev libgl-dev libgif-dev libzip-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libinih-dev hyperfine
   fonts-wine fonts-dejavu-core
   xvfb xauth xdotool x11-apps imagemagick libxcb1-dev

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -17,13 +19,14 @@
 
 #include "skin_tools/check.h"
 #include "skin_tools/cli.h"
+#include "skin_tools/pack.h"
 #include "platform/crt/wide.h"
 #include "platform/kernel/files.h"
 #include "skin/vantel_skin.h"
 
 namespace {
 
-const char kUsage[] = R"(Usage: garbwise-check [--qvga] [--format=FORMAT] SKIN.skin.ini...
+const char kUsage[] = R"(Usage: garbwise-check [--qvga] [--format=FORMAT] SKIN.skin.ini|PACK.zip...
        garbwise-check --rewrite [--force] SKIN.skin.ini OUT.skin.ini
        garbwise-check --textconv SKIN.skin.ini
 Checks skin files of the Vantel Garbwise editor: one line per finding, in the form
@@ -34,6 +37,12 @@ With --format=json, each finding is one JSON object on a line of its own, for sc
   {"file": "...", "section": "...", "key": "...", "code": "...", "message": "..."}
 where "code" names the kind of finding (such as "unknown-key", "bad-value", "parts-overlap",
 "text-too-short") and stays the same when the message's wording changes.
+
+A skin pack (a .zip file, as garbwise-render --pack and the editor's File > Export pack...
+write it) is checked skin by skin, each finding's FILE being PACK.zip:ENTRY; a pack that cannot
+be read, or that the editor would refuse to unpack (entries leaving its folder, links, more than
+1000 entries or 64 MB unpacked), is an error (exit status 2), and a pack without a skin is a
+finding.
 
 It reports:
   - a skin kept as UTF-8 text: the editor reads it (and saves it as UTF-16LE), the device does
@@ -204,6 +213,64 @@ const option kOptions[] = {
     {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0},
 };
 
+bool IsPack(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".zip";
+}
+
+// A pack is checked as a folder is: each skin in it, its findings under "PACK:ENTRY". The pack is
+// unpacked into a private scratch folder, so each skin finds its pictures beside it.
+int CheckPack(const std::string& path, const tools::CheckOptions& options, bool json)
+{
+    const tools::PackContents pack = tools::ReadPack(path);
+    if (!pack.error.empty()) {
+        Failure("cannot check " + pack.error);
+        return 2;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string scratch = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/garbwise-check.XXXXXX";
+    if (!mkdtemp(scratch.data())) {
+        Failure(std::string("cannot make a scratch folder for ") + path + ": " + std::strerror(errno));
+        return 2;
+    }
+    std::vector<std::string> written;
+    const std::string error = tools::UnpackPack(pack, scratch, nullptr, &written);
+    int status = 0;
+    if (!error.empty()) {
+        Failure("cannot check " + path + ": " + error);
+        status = 2;
+    }
+    bool anySkin = false;
+    for (const tools::PackEntry& entry : pack.entries) {
+        if (status != 0 || !tools::IsSkinName(entry.name))
+            continue;
+        anySkin = true;
+        const std::string label = path + ":" + entry.name;
+        const tools::CheckReport report = tools::CheckSkin(scratch + "/" + entry.name, options);
+        if (!report.error.empty()) {
+            Failure("cannot check " + label);
+            status = 2;
+            continue;
+        }
+        for (const tools::Finding& finding : report.findings)
+            PrintFinding(label, finding, json);
+        if (!report.findings.empty() && status == 0)
+            status = 1;
+    }
+    if (status == 0 && !anySkin) {
+        PrintFinding(path, {"", "", "the pack holds no skin (no entry name holds \".skin.ini\")", "empty-pack"}, json);
+        status = 1;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    return status;
+}
+
 int Run(int argc, char** argv)
 {
     tools::CheckOptions options;
@@ -263,6 +330,12 @@ int Run(int argc, char** argv)
     tools::StartPlatform();
     int status = 0;
     for (const std::string& file : files) {
+        if (IsPack(file)) {
+            const int packStatus = CheckPack(file, options, json);
+            if (packStatus > status)
+                status = packStatus;
+            continue;
+        }
         const tools::CheckReport report = tools::CheckSkin(file, options);
         if (!report.error.empty()) {
             Failure("cannot check " + report.error);

@@ -16,6 +16,7 @@
 #include "skin_tools/gallery.h"
 #include "skin_tools/render.h"
 #include "skin_tools/animate.h"
+#include "skin_tools/pack.h"
 #include "skin_tools/sheet_diff.h"
 #include "platform/kernel/files.h"
 #include "platform/gdi/surface.h"
@@ -27,6 +28,7 @@ const char kUsage[] = R"(Usage: garbwise-render [OPTION]... SKIN.skin.ini OUT.pn
   or:  garbwise-render --gallery [OPTION]... FOLDER OUT.png
   or:  garbwise-render --diff [OPTION]... OLD.skin.ini NEW.skin.ini OUT.png
   or:  garbwise-render --animate [--frames N] [--delay MS] [OPTION]... SKIN.skin.ini OUT.gif
+  or:  garbwise-render --pack FOLDER OUT.zip
 Draws the items of a skin to a PNG picture (OUT "-" writes it to standard output), exactly as the Vantel Garbwise editor's preview draws
 them: battery, program memory, store memory, brightness, storage card and storage, stacked in
 that order with the skin's margin, on the Today screen's white background.
@@ -58,6 +60,11 @@ What is drawn:
                        other figures as given. Frames that repeat the one before are
                        merged into one longer frame. At most 256 colours in all are kept
                        exactly; more are reduced by giflib's median cut over all frames
+  --pack               a skin pack: every skin under FOLDER (found as --gallery finds them)
+                       and every picture it names, in one .zip file, with their paths under
+                       FOLDER; the editor opens such a pack (File > Open) and unpacks it
+                       into the user's skins folder. A picture that is missing or lies
+                       outside FOLDER is left out with a warning
   --frames N           with --animate: frames per phase, 2..1000 (default 20)
   --delay MS           with --animate: milliseconds per frame, 10..60000 (default 100; GIF
                        counts hundredths of a second)
@@ -129,6 +136,7 @@ enum Option {
     kGallery,
     kDiff,
     kAnimate,
+    kPack,
     kFrames,
     kDelay,
     kQvga,
@@ -150,6 +158,7 @@ const option kOptions[] = {
     {"gallery", no_argument, nullptr, kGallery},
     {"diff", no_argument, nullptr, kDiff},
     {"animate", no_argument, nullptr, kAnimate},
+    {"pack", no_argument, nullptr, kPack},
     {"frames", required_argument, nullptr, kFrames},
     {"delay", required_argument, nullptr, kDelay},
     {"qvga", no_argument, nullptr, kQvga},
@@ -290,6 +299,23 @@ int DrawDiff(const std::string& oldPath, const std::string& newPath, const std::
     return diff.changed > 0 ? 1 : 0;
 }
 
+// --pack: the skins of a folder with their pictures in one .zip.
+int WriteFolderPack(const std::string& folder, const std::string& out)
+{
+    tools::StartPlatform();
+    std::vector<std::string> warnings;
+    std::string error;
+    const std::vector<tools::PackEntry> entries = tools::FolderPackEntries(folder, &warnings, &error);
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "%s: warning: %s\n", kProgram, tools::Printable(warning).c_str());
+    if (entries.empty())
+        return Failure(error.empty() ? folder + ": no skin could be read" : error);
+    error = tools::WritePack(out, entries);
+    if (!error.empty())
+        return Failure(error);
+    return 0;
+}
+
 // --animate: the states as a looping GIF.
 int DrawAnimation(const std::string& skinPath, const std::string& out, const tools::AnimationRequest& request)
 {
@@ -324,6 +350,7 @@ int Run(int argc, char** argv)
     bool gallery = false;
     bool diff = false;
     bool animate = false;
+    bool pack = false;
     int frames = -1;
     int delayMs = -1;
 
@@ -348,6 +375,9 @@ int Run(int argc, char** argv)
             break;
         case kAnimate:
             animate = true;
+            break;
+        case kPack:
+            pack = true;
             break;
         case kFrames:
         case kDelay: {
@@ -417,6 +447,13 @@ int Run(int argc, char** argv)
         }
     }
     const std::vector<std::string> files(argv + optind, argv + argc);
+    if (pack) {
+        if (gallery || sheet || diff || animate || kind >= 0)
+            return UsageError("--pack takes no other mode");
+        if (files.size() != 2)
+            return UsageError(files.size() < 2 ? "--pack needs a folder and an output file" : "too many files");
+        return WriteFolderPack(files[0], files[1]);
+    }
     if ((frames >= 0 || delayMs >= 0) && !animate)
         return UsageError(std::string(frames >= 0 ? "--frames" : "--delay") + " needs --animate");
     if (animate) {
