@@ -84,6 +84,11 @@ private:
     // Writes the document to path; a failure is reported and the document stays open. A file
     // there that holds no skin is replaced only after the user agrees, unless agreed already.
     bool WriteSkin(const WCHAR* path, bool replaceAgreed = false);
+    // Selects the item of a kind and one of its parts (-1: the item alone), for the Problems list.
+    void SelectKindAndPart(int kind, int part);
+    // True when the skin may be written: garbwise-render draws it, or the user said so.
+    bool ConfirmDrawable(const WCHAR* path);
+    std::u16string drawableAskedText; // the saved text of the document state last asked about
     void ReapplyCurrentStyle();
     // Copies a picture chosen in another folder into the skin's folder, asking first, and before
     // replacing a different file of that name; false when it was not copied.

@@ -249,6 +249,8 @@ bool CGarbwiseDialog::WriteSkin(const WCHAR* path, bool replaceAgreed)
         MessageBoxW(hwnd, NotASkinQuestion(path).c_str(), u"Save skin", MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) !=
             IDYES)
         return false;
+    if (!ConfirmDrawable(path))
+        return false;
     if (SaveSkin(path, skin)) {
         OnSaved(path);
         return true;

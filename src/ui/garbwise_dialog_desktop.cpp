@@ -118,6 +118,7 @@ void CGarbwiseDialog::RegisterDesktopHooks()
     };
     hooks.currentItemKind = [this] { return currentItem ? currentItem->GetKind() : -1; };
     hooks.document = [this] { return skin; };
+    hooks.selectPart = [this](int kind, int part) { SelectKindAndPart(kind, part); };
     device::SetEditorHooks(std::move(hooks));
     PostMessageW(hwnd, kDesktopStartedMessage, 0, 0);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <vector>
 
 #include "platform/wintypes.h"
 
@@ -49,10 +50,24 @@ struct EditorHooks {
     std::function<int()> currentItemKind;
     // The open skin document, borrowed (null without one): for the exported state sheet.
     std::function<CVantelSkin*()> document;
+    // Selects an item by its kind and, unless part is -1, one of its parts (icon 0 ... label 3),
+    // as the item list and the part list would: a click on a problem shows what it names.
+    std::function<void(int kind, int part)> selectPart;
     // A note for the status line about the open file ("UTF-8 file: will be saved as UTF-16"),
     // empty without one.
     std::function<std::u16string()> fileNote;
 };
+
+// One problem of the open skin, as the skin checker words it.
+struct Problem {
+    int kind = -1; // the item it concerns (the item list's order), -1 for the skin as a whole
+    int part = -1; // icon 0, bar 1, value text 2, label 3; -1 for the whole item
+    std::string text;
+};
+// The checker's findings for the open document, from the document in memory. The program
+// registers it (the rules are the checker's); the frame lists them after every change.
+void SetProblemFinder(std::function<std::vector<Problem>()> finder);
+const std::function<std::vector<Problem>()>& ProblemFinder();
 
 void SetEditorHooks(EditorHooks hooks);
 const EditorHooks& CurrentEditorHooks();

@@ -10,8 +10,13 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -200,6 +205,13 @@ std::string AnswerOtherStart(const std::string& request)
     }
     if (request == "windows")
         return "ok " + DescribeScreen();
+    if (request == "problems") {
+        // The Problems list as shown: each row's text, item, part and place on the desktop in
+        // physical pixels (empty when hidden), as JSON; for scripts and tests.
+        if (!frame)
+            return "error no window";
+        return "ok " + frame->DescribeProblems();
+    }
     return "error not understood";
 }
 
@@ -346,11 +358,44 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     screenColumn->addWidget(status_);
     screenColumn->addStretch(1);
     row->addLayout(screenColumn);
-    panelArea_ = new QScrollArea(central);
+    sideColumn_ = new QWidget(central);
+    auto* side = new QVBoxLayout(sideColumn_);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(0);
+    panelArea_ = new QScrollArea(sideColumn_);
     panelArea_->setWidgetResizable(true);
     panelArea_->setWidget(MakeEmulatorPanel(panelArea_));
     panelArea_->setMinimumWidth(panelArea_->widget()->sizeHint().width() + 24);
-    row->addWidget(panelArea_);
+    side->addWidget(panelArea_, 1);
+    // The checker's findings for the open skin, following every edit; a click selects the item
+    // and part a finding names.
+    auto* problemsBox = new QGroupBox(QStringLiteral("Problems"), sideColumn_);
+    auto* problemsLayout = new QVBoxLayout(problemsBox);
+    problemsLayout->setContentsMargins(4, 2, 4, 4);
+    problems_ = new QListWidget(problemsBox);
+    problems_->setObjectName(QStringLiteral("problems"));
+    problems_->setWordWrap(true);
+    // A press on a row half in view must not scroll it under the pointer before the release.
+    problems_->setAutoScroll(false);
+    problems_->setFixedHeight(problems_->fontMetrics().lineSpacing() * 8);
+    problemsLayout->addWidget(problems_);
+    side->addWidget(problemsBox, 0);
+    row->addWidget(sideColumn_);
+    connect(problems_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = problems_->row(item);
+        const EditorHooks& hooks = CurrentEditorHooks();
+        if (row < 0 || row >= static_cast<int>(shownProblems_.size()) || !hooks.selectPart ||
+            !EditorIdle(QStringLiteral("a problem selects its part in the main window")))
+            return;
+        const Problem& problem = shownProblems_[static_cast<std::size_t>(row)];
+        if (problem.kind >= 0)
+            hooks.selectPart(problem.kind, problem.part);
+        UpdateStatus();
+    });
+    problemsTimer_ = new QTimer(this);
+    problemsTimer_->setSingleShot(true);
+    problemsTimer_->setInterval(0);
+    connect(problemsTimer_, &QTimer::timeout, this, [this] { RefreshProblems(); });
     setCentralWidget(central);
     BuildMenus();
     view_->SetPointerListener([this] { UpdateStatus(); });
@@ -646,14 +691,59 @@ void DeviceFrame::SetGrid(bool on)
 
 void DeviceFrame::ShowPanel(bool shown)
 {
-    panelArea_->setVisible(shown);
+    sideColumn_->setVisible(shown);
     if (panelAction_->isChecked() != shown)
         panelAction_->setChecked(shown);
     SavePanelShown(shown);
     FitToContents();
 }
 
-bool DeviceFrame::PanelShown() const { return !panelArea_->isHidden(); }
+bool DeviceFrame::PanelShown() const { return !sideColumn_->isHidden(); }
+
+std::string DeviceFrame::DescribeProblems() const
+{
+    QJsonArray rows;
+    const qreal ratio = problems_->devicePixelRatioF();
+    for (std::size_t i = 0; i < shownProblems_.size(); ++i) {
+        const Problem& problem = shownProblems_[i];
+        QListWidgetItem* item = problems_->item(static_cast<int>(i));
+        // The part of the row that shows: a row scrolled out of the list has no place.
+        QRect rect = item && problems_->isVisible() ? problems_->visualItemRect(item) : QRect();
+        rect = rect.intersected(problems_->viewport()->rect());
+        if (!rect.isEmpty())
+            rect = QRect(problems_->viewport()->mapToGlobal(rect.topLeft()) * ratio, rect.size() * ratio);
+        rows.append(QJsonObject{{"text", QString::fromStdString(problem.text)},
+                                {"kind", problem.kind},
+                                {"part", problem.part},
+                                {"rect", QJsonArray{rect.x(), rect.y(), rect.width(), rect.height()}}});
+    }
+    return QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString();
+}
+
+void DeviceFrame::RefreshProblems()
+{
+    const EditorHooks& hooks = CurrentEditorHooks();
+    const bool open = hooks.skinPath && !hooks.skinPath().empty();
+    std::vector<Problem> found = open && ProblemFinder() ? ProblemFinder()() : std::vector<Problem>();
+    const bool same =
+        found.size() == shownProblems_.size() &&
+        std::equal(found.begin(), found.end(), shownProblems_.begin(), [](const Problem& a, const Problem& b) {
+            return a.kind == b.kind && a.part == b.part && a.text == b.text;
+        });
+    if (same)
+        return;
+    shownProblems_ = std::move(found);
+    problems_->clear();
+    for (const Problem& problem : shownProblems_)
+        problems_->addItem(QString::fromStdString(problem.text));
+    if (shownProblems_.empty())
+        problems_->addItem(open ? QStringLiteral("No problems found.") : QStringLiteral("No skin open."));
+    problems_->item(0)->setFlags(shownProblems_.empty() ? Qt::NoItemFlags : problems_->item(0)->flags());
+    // Laid out now, not at the view's next delayed layout: the rows' places are final at once,
+    // for the pointer and for the "problems" request alike.
+    problems_->doItemsLayout();
+    UpdateStatus();
+}
 
 void DeviceFrame::FitToContents()
 {
@@ -706,6 +796,9 @@ QString DeviceFrame::StatusText()
                     .arg(part.top)
                     .arg(part.right - part.left)
                     .arg(part.bottom - part.top);
+    if (!shownProblems_.empty())
+        text += shownProblems_.size() == 1 ? QStringLiteral("      1 problem")
+                                           : QStringLiteral("      %1 problems").arg(shownProblems_.size());
     const std::u16string note = hooks.fileNote ? hooks.fileNote() : std::u16string();
     if (!note.empty())
         text += QStringLiteral("      ") + user::ToQString(note);
@@ -735,6 +828,9 @@ void DeviceFrame::EditorChanged()
     UpdateEditActions();
     UpdateStatus();
     RefreshStates(panelArea_->widget());
+    // Once per turn of the event loop, however many changes it brought.
+    if (!problemsTimer_->isActive())
+        problemsTimer_->start();
 }
 
 void DeviceFrame::dragEnterEvent(QDragEnterEvent* event)

@@ -6,9 +6,13 @@
 #include <QMainWindow>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "platform/device/desktop.h"
 
 class QAction;
 class QLabel;
+class QListWidget;
 class QMenu;
 class QScrollArea;
 class QTimer;
@@ -68,6 +72,8 @@ public:
     ScreenView* View() { return view_; }
     void SetZoom(int zoom);
     void ShowPanel(bool shown);
+    // The Problems list's rows with their places on the desktop, as JSON.
+    std::string DescribeProblems() const;
     bool PanelShown() const;
     void SetGrid(bool on);
     void Raise();
@@ -118,6 +124,12 @@ private:
     ScreenView* view_ = nullptr;
     QLabel* status_ = nullptr;
     QScrollArea* panelArea_ = nullptr;
+    // The right-hand column: the emulator panel above the problems of the open skin.
+    QWidget* sideColumn_ = nullptr;
+    QListWidget* problems_ = nullptr;
+    QTimer* problemsTimer_ = nullptr;
+    std::vector<Problem> shownProblems_;
+    void RefreshProblems();
     QAction* panelAction_ = nullptr;
     QAction* gridAction_ = nullptr;
     QAction* undoAction_ = nullptr;
