@@ -500,12 +500,8 @@ public:
             return RunOnDocument();
         CheckReport report;
         std::string error;
-        const std::optional<std::u16string> device = DevicePathOf(hostPath_, &error);
-        if (!device) {
-            report.error = error;
+        if (!FindDevicePath(&report))
             return report;
-        }
-        devicePath_ = *device;
         const std::string failure = OpenFailure(hostPath_);
         if (!failure.empty()) {
             report.error = hostPath_ + ": " + failure;
@@ -544,17 +540,25 @@ public:
     }
 
 private:
+    // The device path of the skin, whose folder holds its icons; false with the report's error.
+    bool FindDevicePath(CheckReport* report)
+    {
+        std::string error;
+        const std::optional<std::u16string> device = DevicePathOf(hostPath_, &error);
+        if (!device) {
+            report->error = error;
+            return false;
+        }
+        devicePath_ = *device;
+        return true;
+    }
+
     // The document's saved text stands in for the file: the same tree, the same keys.
     CheckReport RunOnDocument()
     {
         CheckReport report;
-        std::string error;
-        const std::optional<std::u16string> device = DevicePathOf(hostPath_, &error);
-        if (!device) {
-            report.error = error;
+        if (!FindDevicePath(&report))
             return report;
-        }
-        devicePath_ = *device;
         gdi::SetScreenScale(options_.screen == Screen::Qvga ? 1 : 2);
         const std::u16string units = SkinText(document_);
         std::unique_ptr<IniNode> tree(ParseIniText(units.data(), units.size()));

@@ -281,6 +281,9 @@ INT_PTR CGarbwiseDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LP
         }
         device::EditorChanged();
         return 1;
+    case kDeviceChangedMessage:
+        OnDeviceChanged();
+        return 1;
     default:
         break;
     }

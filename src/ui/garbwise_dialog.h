@@ -140,6 +140,8 @@ public:
     // Posted once the window starts: the desktop frame shows up only after the window's
     // set-up, and then learns the title of a skin opened at start.
     static constexpr UINT kDesktopStartedMessage = WM_APP + 15;
+    // Posted when the simulated device changed: its backlight key may have another shape.
+    static constexpr UINT kDeviceChangedMessage = WM_APP + 16;
 
 private:
     void RegisterDesktopHooks();
@@ -167,6 +169,9 @@ private:
     void OnFileChanged();
     // Checks a change that arrived while the window was busy.
     void CheckPendingFileChange();
+    // The simulated backlight key got other value names or another maximum: the controller
+    // probes again, as an editor started on that device would, and the items take it.
+    void OnDeviceChanged();
 
     SnapshotHistory history; // SkinText of each step, oldest first
     int historyIndex = -1;   // the step shown; -1 without a skin
@@ -174,6 +179,8 @@ private:
     int lastRun = 0;         // run of the newest step, 0 when it may not merge
     std::string diskBytes;   // the file as last read or written by the editor
     int fileWatch = 0;
+    int deviceWatch = 0;           // the simulated device's listener, 0 without one
+    std::u16string backlightShape; // the simulated key's names and maximum the controller probed
     bool fileChangePending = false;
     bool askingAboutFile = false;
     bool fileProblemReported = false; // the file is gone or unreadable and was reported

@@ -42,6 +42,13 @@ struct EditorHooks {
     std::function<bool(HDC dc)> drawCurrentItem;
     // The current item's bounds relative to its origin (empty without one).
     std::function<RECT()> currentItemBounds;
+    // What a fresh item of the current item's kind paints, relative to its origin: its bounds
+    // and the slider's knob beyond them (empty without a current item).
+    std::function<RECT()> currentItemPaintBounds;
+    // Draws a fresh item of the current item's kind and style with its origin at the DC's
+    // point origin, measuring the card at cardPath, as the renderer's state sheet draws it: the
+    // figures read now, a charging battery at its first step. False without a current item.
+    std::function<bool(HDC dc, POINT origin, const std::u16string& cardPath)> drawFreshItem;
     // The selected part's rectangle in item coordinates, for the status line; false without
     // a selected part.
     std::function<bool(RECT* part)> selectedPart;
