@@ -504,8 +504,8 @@ int Run(int argc, char** argv)
         return Failure("cannot open skin " + error);
     if (!tools::HoldsSkinSections(files[0]))
         std::fprintf(stderr,
-                     "%s: warning: %s holds no section of a skin (is it UTF-16LE text?); its items are "
-                     "drawn with the editor's defaults\n",
+                     "%s: warning: %s holds no section of a skin; its items are drawn with the editor's "
+                     "defaults\n",
                      kProgram, tools::Printable(files[0]).c_str());
 
     const tools::Picture picture = sheet       ? tools::RenderSheet(skin.get(), request)

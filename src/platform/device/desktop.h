@@ -60,6 +60,9 @@ struct EditorHooks {
     // Selects an item by its kind and, unless part is -1, one of its parts (icon 0 ... label 3),
     // as the item list and the part list would: a click on a problem shows what it names.
     std::function<void(int kind, int part)> selectPart;
+    // A note for the status line about the open file ("UTF-8 file: will be saved as UTF-16"),
+    // empty without one.
+    std::function<std::u16string()> fileNote;
 };
 
 // One problem of the open skin, as the skin checker words it.

@@ -953,6 +953,9 @@ QString DeviceFrame::StatusText()
     if (!shownProblems_.empty())
         text += shownProblems_.size() == 1 ? QStringLiteral("      1 problem")
                                            : QStringLiteral("      %1 problems").arg(shownProblems_.size());
+    const std::u16string note = hooks.fileNote ? hooks.fileNote() : std::u16string();
+    if (!note.empty())
+        text += QStringLiteral("      ") + user::ToQString(note);
     return text;
 }
 
