@@ -383,6 +383,10 @@ void DeviceFrame::BuildMenus()
     recentMenu_ = file->addMenu(QStringLiteral("Open &Recent"));
     connect(recentMenu_, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
     FillRecentMenu();
+    saveAction_ = add(file, QStringLiteral("save"), QStringLiteral("&Save"), QKeySequence(QStringLiteral("Ctrl+S")),
+                      [this] { Save(false); });
+    saveAsAction_ = add(file, QStringLiteral("save-as"), QStringLiteral("Save &As..."),
+                        QKeySequence(QStringLiteral("Ctrl+Shift+S")), [this] { Save(true); });
     reloadAction_ =
         add(file, QStringLiteral("reload"), QStringLiteral("Re&load"), QKeySequence(Qt::Key_F5), [this] { Reload(); });
     file->addSeparator();
@@ -512,6 +516,19 @@ void DeviceFrame::Reload()
     EditorChanged();
 }
 
+void DeviceFrame::Save(bool as)
+{
+    // The device's own commands: "Save skin?" with the path, "Save as..." with its name
+    // dialog and its refusals; what they write and what the title shows follow from them.
+    const EditorHooks& hooks = CurrentEditorHooks();
+    const auto& command = as ? hooks.saveAs : hooks.save;
+    if (!command || !hooks.skinPath || hooks.skinPath().empty())
+        return;
+    if (EditorIdle(as ? QStringLiteral("\"Save as...\" works on the main window")
+                      : QStringLiteral("\"Save\" works on the main window")))
+        command();
+}
+
 void DeviceFrame::Undo()
 {
     const EditorHooks& hooks = CurrentEditorHooks();
@@ -638,6 +655,8 @@ void DeviceFrame::UpdateEditActions()
     undoAction_->setEnabled(hooks.undo && hooks.canUndo && hooks.canUndo());
     redoAction_->setEnabled(hooks.redo && hooks.canRedo && hooks.canRedo());
     reloadAction_->setEnabled(open && hooks.reload);
+    saveAction_->setEnabled(open && hooks.save);
+    saveAsAction_->setEnabled(open && hooks.saveAs);
     exportAction_->setEnabled(open && SheetWriter());
 }
 

@@ -1,4 +1,7 @@
-// Folder search over the host's directory listing, in the order the file system returns it.
+// Folder search over the host's directory listing, in the order a desktop file system returns
+// it: NTFS and FAT list a folder by name without regard to case, and the device's editor shows
+// its catalogue in that order. The host's own listing order (hash order on ext4) means nothing
+// to a user.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/crt/wide.h"
@@ -59,6 +63,41 @@ void AppendName(std::u16string& names, const char* name, std::size_t length)
         }
         names[start + i] = unit;
     }
+}
+
+// The unit a name sorts by: ASCII letters upper-cased, as NTFS's table of upper cases compares
+// them (so "_" sorts after the letters), other units by their folded case. A unit that folds
+// into ASCII (the Kelvin sign) keeps its own place, beyond ASCII, as it does in that table.
+char16_t SortUnit(char16_t unit)
+{
+    if (unit < 0x80)
+        return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 32) : unit;
+    const char16_t folded = wide::FoldCase(unit);
+    return folded < 0x80 ? unit : folded;
+}
+
+// Orders the results by name without regard to case; names that differ only in case (a host
+// can hold both) keep one fixed order, by their units.
+void SortByName(SearchHandle& search)
+{
+    const char16_t* names = search.names.data();
+    std::sort(search.results.begin(), search.results.end(),
+              [names](const SearchHandle::Result& a, const SearchHandle::Result& b) {
+                  const char16_t* x = names + a.name;
+                  const char16_t* y = names + b.name;
+                  const std::size_t common = std::min(a.length, b.length);
+                  for (std::size_t i = 0; i < common; ++i) {
+                      if (x[i] == y[i])
+                          continue;
+                      const char16_t ux = SortUnit(x[i]);
+                      const char16_t uy = SortUnit(y[i]);
+                      if (ux != uy)
+                          return ux < uy;
+                  }
+                  if (a.length != b.length)
+                      return a.length < b.length;
+                  return std::u16string_view(x, a.length) < std::u16string_view(y, b.length);
+              });
 }
 
 SearchHandle* AsSearch(HANDLE handle)
@@ -172,6 +211,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found)
         }
     }
     close(fd);
+    SortByName(*search);
     if (search->results.empty()) {
         delete search;
         SetLastError(ERROR_FILE_NOT_FOUND);

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QGraphicsView>
 #include <QComboBox>
 #include <QScrollBar>
@@ -274,6 +275,47 @@ TEST(ListView, ARefusedChangeKeepsTheState)
         EXPECT_FALSE(SetState(list, 1, 3, 3));
         EXPECT_EQ(SendMessageW(list, LVM_GETITEMSTATE, 1, 3), 0);
         EXPECT_TRUE(Only(s.heard, WM_NOTIFY, {LVN_ITEMCHANGED}).empty());
+    };
+    RunDialog(s, kPartListDialog);
+}
+
+// The second tap of a double tap selects the row under it (or toggles its checkbox) like any
+// tap, and is NM_DBLCLK when lifted: an owner acting on NM_CLICK acts once.
+TEST(ListView, TheSecondTapOfADoubleTapIsADoubleClick)
+{
+    Session s;
+    s.body = [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, kList);
+        FillPartList(list);
+        QWidget* view = ViewportOf(dialog, kList);
+        RECT row1{LVIR_BOUNDS, 0, 0, 0};
+        ASSERT_TRUE(SendMessageW(list, LVM_GETSUBITEMRECT, 1, reinterpret_cast<LPARAM>(&row1)));
+        const QPoint text(row1.right / 2, (row1.top + row1.bottom) / 2);
+        const QPoint box(GetSystemMetrics(SM_CXSMICON) / 2, text.y());
+        const auto doubleTap = [view](QPoint at) {
+            Tap(view, at);
+            QMouseEvent second(QEvent::MouseButtonDblClick, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                               Qt::NoModifier);
+            QApplication::sendEvent(view, &second);
+            QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at);
+        };
+        s.heard.clear();
+        doubleTap(text);
+        auto notes = Only(s.heard, WM_NOTIFY, {NM_CLICK, NM_DBLCLK});
+        ASSERT_EQ(notes.size(), 2u);
+        EXPECT_EQ(notes[0].code, NM_CLICK);
+        EXPECT_EQ(notes[1].code, NM_DBLCLK);
+        EXPECT_EQ(SendMessageW(list, LVM_GETSELECTIONMARK, 0, 0), 1);
+        // On a checkbox both taps toggle: it ends as it was.
+        const LRESULT before = SendMessageW(list, LVM_GETITEMSTATE, 1, LVIS_STATEIMAGEMASK);
+        doubleTap(box);
+        EXPECT_EQ(SendMessageW(list, LVM_GETITEMSTATE, 1, LVIS_STATEIMAGEMASK), before);
+        // The next tap is a single one again.
+        s.heard.clear();
+        Tap(view, text);
+        notes = Only(s.heard, WM_NOTIFY, {NM_CLICK, NM_DBLCLK});
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].code, NM_CLICK);
     };
     RunDialog(s, kPartListDialog);
 }

@@ -8,6 +8,9 @@
 // or the user action that made it. A tap on a row selects and focuses it and makes it the
 // selection mark; a tap on a checkbox toggles its state image between 1 (unchecked) and 2
 // (checked), as Space does for the focused row; NM_CLICK follows when the stylus is lifted.
+// The second tap of a double tap selects (or toggles) the same way, and is NM_DBLCLK when lifted:
+// an owner that acts on NM_CLICK (opening the folder of the row, whose list then changes under
+// the stylus) acts once per double tap.
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFocusEvent>
@@ -66,7 +69,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -105,7 +108,7 @@ public:
 
     // Called by the widget.
     void Paint(QPainter& painter);
-    void Press(QPointF at);
+    void Press(QPointF at, bool second = false);
     void Release();
     void Key(QKeyEvent* event);
     void FocusChanged(bool in)
@@ -200,6 +203,7 @@ private:
     int pressedRow_ = -1;
     bool pressedCheck_ = false;
     bool pressing_ = false;
+    bool pressedTwice_ = false; // the press is the second of a double tap
     QPointF pressedAt_;
     gdi::Surface surface_;
 };
@@ -334,10 +338,11 @@ void ListView::ToggleCheck(int index)
     SetState(index, image == 2 ? kUnchecked : kChecked, LVIS_STATEIMAGEMASK);
 }
 
-void ListView::Press(QPointF at)
+void ListView::Press(QPointF at, bool second)
 {
     if (!enabled)
         return;
+    pressedTwice_ = second;
     if (list_ && !list_->hasFocus())
         list_->setFocus(::Qt::MouseFocusReason);
     const int index = RowAt(at);
@@ -368,6 +373,11 @@ void ListView::Release()
         return;
     pressing_ = false;
     const int index = Valid(pressedRow_) ? pressedRow_ : -1;
+    if (pressedTwice_) {
+        pressedTwice_ = false;
+        NotifyCode(NM_DBLCLK, index, pressedAt_);
+        return;
+    }
     NotifyCode(NM_CLICK, index, pressedAt_);
     if (index >= 0 && !pressedCheck_ && (listStyle_ & LVS_EX_ONECLICKACTIVATE))
         NotifyCode(LVN_ITEMACTIVATE, index, pressedAt_);
@@ -870,6 +880,16 @@ void ListWidget::mousePressEvent(QMouseEvent* event)
         return;
     Guarded("a list view tap", [&] {
         owner_->Press(event->position());
+        return 0;
+    });
+}
+
+void ListWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != ::Qt::LeftButton || !owner_)
+        return;
+    Guarded("a list view tap", [&] {
+        owner_->Press(event->position(), true);
         return 0;
     });
 }
