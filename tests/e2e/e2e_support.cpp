@@ -252,6 +252,17 @@ Process& Desktop::LaunchTool(const std::vector<std::string>& argv)
     return *processes_.back();
 }
 
+bool Desktop::StartWindowManager(int timeoutMs)
+{
+    if (RunTool({"sh", "-c", "command -v openbox"}).exitCode != 0)
+        return false;
+    LaunchTool({"openbox"});
+    // Openbox names the window it announces itself with (_NET_SUPPORTING_WM_CHECK) "Openbox".
+    const RunResult found = RunTool({"xdotool", "search", "--sync", "--name", "^Openbox$"}, timeoutMs);
+    EXPECT_TRUE(found.finished && found.exitCode == 0) << "openbox did not start: " << found.output;
+    return found.finished && found.exitCode == 0;
+}
+
 Process& Desktop::Launch(const std::vector<std::string>& args)
 {
     std::vector<std::string> argv{(module_ / "garbwise").string()};

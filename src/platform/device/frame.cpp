@@ -392,7 +392,7 @@ void DeviceFrame::BuildMenus()
     file->addSeparator();
     exportAction_ = add(file, QStringLiteral("export-sheet"), QStringLiteral("&Export sheet..."),
                         QKeySequence(QStringLiteral("Ctrl+E")), [this] { ExportSheet(); });
-    add(file, QStringLiteral("screenshot"), QStringLiteral("&Screenshot..."),
+    add(file, QStringLiteral("screenshot"), QStringLiteral("Screens&hot..."),
         QKeySequence(QStringLiteral("Ctrl+Shift+E")), [this] { Screenshot(); });
     file->addSeparator();
     add(file, QStringLiteral("quit"), QStringLiteral("&Quit"), QKeySequence::Quit, [this] { close(); });
