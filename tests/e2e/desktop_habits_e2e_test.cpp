@@ -25,11 +25,31 @@ class Habits : public e2e::EditorDesktop {
 protected:
     fs::path SkinFile(const std::string& name) const { return ModuleFolder() / "skins" / (name + ".skin.ini"); }
 
-    // The X pointer onto a device rectangle's middle, without a button.
-    void Hover(const QRect& rect)
+    // The X pointer onto a device point, without a button.
+    void MoveTo(QPoint device)
     {
-        const QPoint p = At(area_, rect.center().x(), rect.center().y());
+        const QPoint p = At(area_, device.x(), device.y());
         Xdotool({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
+        pointer_ = device;
+    }
+    // The pointer travels to an entry's middle in steps, as a hand moves it, each step seen by
+    // the editor before the next; the entry must be open and under the pointer at the end. A
+    // submenu that closes on its own while the pointer is on its way fails here.
+    void TravelTo(const QString& entry)
+    {
+        const QRect target = Entry(entry);
+        const QPoint from = pointer_;
+        const QPoint to = target.center();
+        for (int i = 1; i <= 4; ++i) {
+            MoveTo(from + (to - from) * i / 4);
+            Screen();
+        }
+        WaitFor(
+            [&](const e2e::Look& l) {
+                const auto found = l.MenuEntry(entry);
+                return found && found->value("active").toBool();
+            },
+            "the pointer on the open entry \"" + entry.toStdString() + "\"");
     }
     QRect Entry(const QString& text)
     {
@@ -37,6 +57,7 @@ protected:
                                        "the menu entry \"" + text.toStdString() + "\"");
         return look.MenuEntry(text) ? e2e::RectOf(*look.MenuEntry(text)) : QRect();
     }
+    QPoint pointer_;
     void WaitForSkin(const QString& name)
     {
         WaitFor(
@@ -77,11 +98,21 @@ TEST_P(Submenus, ATapOpensASubmenuAndASecondTapKeepsItOpen)
 {
     TapRect(Screen().ControlRect(1001));
     const QRect open = Entry("Open");
+    MoveTo(open.center());
     TapRect(open);
-    const QRect classic = Entry("classic");
+    Entry("classic");
+    // The user looks at the list before reaching for it: it is still there.
+    const QImage shown = Screenshot();
+    EXPECT_TRUE(Screen().MenuEntry("classic").has_value()) << "the list closed on its own";
+    Keep(shown, "open-list");
+    TravelTo("classic");
+    MoveTo(open.center());
     TapRect(open);
-    // The tap reaches the list only if it is still open; the main window under it opens nothing.
-    TapRect(classic);
+    Entry("classic");
+    Keep(Screenshot(), "open-list-again");
+    EXPECT_TRUE(Screen().MenuEntry("classic").has_value()) << "a second tap on \"Open\" closed the list";
+    TravelTo("classic");
+    TapRect(Entry("classic"));
     WaitForSkin("classic");
 }
 
@@ -89,8 +120,10 @@ TEST_P(Submenus, ATapOpensASubmenuAndASecondTapKeepsItOpen)
 TEST_P(Submenus, HoverOpensSubmenusAndTheyStayOpenUntilAChoice)
 {
     TapRect(Screen().ControlRect(1001));
-    Hover(Entry("Open"));
-    Hover(Entry("dark"));
+    pointer_ = Screen().ControlRect(1001).center();
+    TravelTo("Open");
+    TravelTo("dark");
+    TravelTo("carbon");
     TapRect(Entry("carbon"));
     WaitForSkin("carbon");
 }

@@ -256,11 +256,14 @@ bool Desktop::StartWindowManager(int timeoutMs)
 {
     if (RunTool({"sh", "-c", "command -v openbox"}).exitCode != 0)
         return false;
-    LaunchTool({"openbox"});
-    // Openbox names the window it announces itself with (_NET_SUPPORTING_WM_CHECK) "Openbox".
-    const RunResult found = RunTool({"xdotool", "search", "--sync", "--name", "^Openbox$"}, timeoutMs);
-    EXPECT_TRUE(found.finished && found.exitCode == 0) << "openbox did not start: " << found.output;
-    return found.finished && found.exitCode == 0;
+    // Openbox runs its start-up command once it manages the screen.
+    const fs::path ready = scratch_ / "window-manager-ready";
+    LaunchTool({"openbox", "--startup", "touch " + ready.string()});
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!fs::exists(ready) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(fs::exists(ready)) << "openbox did not start within " << timeoutMs << " ms";
+    return fs::exists(ready);
 }
 
 Process& Desktop::Launch(const std::vector<std::string>& args)

@@ -132,6 +132,7 @@ QJsonArray Menus()
                                        {"submenu", action->menu() != nullptr || action->property("submenu").isValid()},
                                        {"enabled", action->isEnabled()},
                                        {"checked", action->isChecked()},
+                                       {"active", menu->activeAction() == action},
                                        {"rect", Box(menu->actionGeometry(action).translated(origin))}});
         }
         menus.append(

@@ -279,8 +279,9 @@ TEST(ListView, ARefusedChangeKeepsTheState)
     RunDialog(s, kPartListDialog);
 }
 
-// The second tap of a double tap selects the row under it (or toggles its checkbox) like any
-// tap, and is NM_DBLCLK when lifted: an owner acting on NM_CLICK acts once.
+// The second tap of a double tap (the same place, within the desktop's double-click time) selects
+// the row under it (or toggles its checkbox) like any tap, and is NM_DBLCLK when lifted: an owner
+// acting on NM_CLICK acts once. Taps further apart in time or place are clicks each.
 TEST(ListView, TheSecondTapOfADoubleTapIsADoubleClick)
 {
     Session s;
@@ -292,30 +293,40 @@ TEST(ListView, TheSecondTapOfADoubleTapIsADoubleClick)
         ASSERT_TRUE(SendMessageW(list, LVM_GETSUBITEMRECT, 1, reinterpret_cast<LPARAM>(&row1)));
         const QPoint text(row1.right / 2, (row1.top + row1.bottom) / 2);
         const QPoint box(GetSystemMetrics(SM_CXSMICON) / 2, text.y());
-        const auto doubleTap = [view](QPoint at) {
-            Tap(view, at);
-            QMouseEvent second(QEvent::MouseButtonDblClick, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                               Qt::NoModifier);
-            QApplication::sendEvent(view, &second);
-            QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at);
+        // A tap at a given event time, in milliseconds.
+        const auto tapAt = [view](QPoint at, ulong time) {
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                event.setTimestamp(time);
+                QApplication::sendEvent(view, &event);
+            }
+        };
+        const auto codes = [&s] {
+            std::vector<UINT> out;
+            for (const Heard& h : Only(s.heard, WM_NOTIFY, {NM_CLICK, NM_DBLCLK}))
+                out.push_back(h.code);
+            s.heard.clear();
+            return out;
         };
         s.heard.clear();
-        doubleTap(text);
-        auto notes = Only(s.heard, WM_NOTIFY, {NM_CLICK, NM_DBLCLK});
-        ASSERT_EQ(notes.size(), 2u);
-        EXPECT_EQ(notes[0].code, NM_CLICK);
-        EXPECT_EQ(notes[1].code, NM_DBLCLK);
+        tapAt(text, 10000);
+        tapAt(text, 10200);
+        EXPECT_EQ(codes(), (std::vector<UINT>{NM_CLICK, NM_DBLCLK}));
         EXPECT_EQ(SendMessageW(list, LVM_GETSELECTIONMARK, 0, 0), 1);
+        // A third tap starts a new pair.
+        tapAt(text, 10300);
+        EXPECT_EQ(codes(), (std::vector<UINT>{NM_CLICK}));
+        // Too late, or elsewhere: clicks.
+        tapAt(text, 10800);
+        tapAt(QPoint(text.x() + 40, text.y()), 10900);
+        EXPECT_EQ(codes(), (std::vector<UINT>{NM_CLICK, NM_CLICK}));
         // On a checkbox both taps toggle: it ends as it was.
         const LRESULT before = SendMessageW(list, LVM_GETITEMSTATE, 1, LVIS_STATEIMAGEMASK);
-        doubleTap(box);
+        tapAt(box, 20000);
+        tapAt(box, 20100);
         EXPECT_EQ(SendMessageW(list, LVM_GETITEMSTATE, 1, LVIS_STATEIMAGEMASK), before);
-        // The next tap is a single one again.
-        s.heard.clear();
-        Tap(view, text);
-        notes = Only(s.heard, WM_NOTIFY, {NM_CLICK, NM_DBLCLK});
-        ASSERT_EQ(notes.size(), 1u);
-        EXPECT_EQ(notes[0].code, NM_CLICK);
+        EXPECT_EQ(codes(), (std::vector<UINT>{NM_CLICK, NM_DBLCLK}));
     };
     RunDialog(s, kPartListDialog);
 }

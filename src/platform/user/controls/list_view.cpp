@@ -8,7 +8,8 @@
 // or the user action that made it. A tap on a row selects and focuses it and makes it the
 // selection mark; a tap on a checkbox toggles its state image between 1 (unchecked) and 2
 // (checked), as Space does for the focused row; NM_CLICK follows when the stylus is lifted.
-// The second tap of a double tap selects (or toggles) the same way, and is NM_DBLCLK when lifted:
+// The second tap of a double tap (at the same place, within the desktop's double-click time)
+// selects (or toggles) the same way, and is NM_DBLCLK when lifted:
 // an owner that acts on NM_CLICK (opening the folder of the row, whose list then changes under
 // the stylus) acts once per double tap.
 #include <QAbstractScrollArea>
@@ -69,7 +70,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -77,7 +78,13 @@ protected:
     void scrollContentsBy(int, int) override { viewport()->update(); }
 
 private:
+    // The second press of a double tap: the application merges no taps (the stylus has no
+    // double tap), so the list tells them apart by the events' own times and places.
+    bool SecondTap(const QMouseEvent* event);
+
     ListView* owner_;
+    ulong lastPressTime_ = 0; // the event time of the last single press, 0 after a double tap
+    QPointF lastPressAt_;
 };
 
 class ListView : public Control {
@@ -874,22 +881,28 @@ void ListWidget::resizeEvent(QResizeEvent* event)
         owner_->LayOutScrollBars();
 }
 
+bool ListWidget::SecondTap(const QMouseEvent* event)
+{
+    // The desktop's usual double-click time; a timeless event (0) never pairs.
+    constexpr ulong kDoubleTapMs = 400;
+    const ulong time = event->timestamp();
+    const QPointF at = event->position();
+    const bool second = time != 0 && lastPressTime_ != 0 && time >= lastPressTime_ &&
+                        time - lastPressTime_ <= kDoubleTapMs &&
+                        (at - lastPressAt_).manhattanLength() <= QApplication::startDragDistance();
+    // A third tap starts a new pair, as a third click does on the desktop.
+    lastPressTime_ = second ? 0 : time;
+    lastPressAt_ = at;
+    return second;
+}
+
 void ListWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != ::Qt::LeftButton || !owner_)
         return;
+    const bool second = SecondTap(event);
     Guarded("a list view tap", [&] {
-        owner_->Press(event->position());
-        return 0;
-    });
-}
-
-void ListWidget::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() != ::Qt::LeftButton || !owner_)
-        return;
-    Guarded("a list view tap", [&] {
-        owner_->Press(event->position(), true);
+        owner_->Press(event->position(), second);
         return 0;
     });
 }
