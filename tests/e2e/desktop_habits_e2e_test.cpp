@@ -4,6 +4,7 @@
 // the device's own commands; a double tap in the device explorer.
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <chrono>
 #include <fstream>
 
 #include "e2e/editor_driver.h"
@@ -58,6 +59,23 @@ protected:
         return look.MenuEntry(text) ? e2e::RectOf(*look.MenuEntry(text)) : QRect();
     }
     QPoint pointer_;
+    // The pointer rests while the user reads the list: every look over this time still shows
+    // the entry. (Qt's own submenus, placed by desktop coordinates that an embedded, magnified
+    // menu does not have, closed themselves about half a second after a tap.)
+    bool RestAndWatch(const QString& entry, int ms = 1500)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        int looks = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            const e2e::Look look = Screen();
+            ++looks;
+            if (!look.MenuEntry(entry)) {
+                ADD_FAILURE() << "\"" << entry.toStdString() << "\" closed on its own after " << looks << " looks";
+                return false;
+            }
+        }
+        return true;
+    }
     void WaitForSkin(const QString& name)
     {
         WaitFor(
@@ -101,16 +119,12 @@ TEST_P(Submenus, ATapOpensASubmenuAndASecondTapKeepsItOpen)
     MoveTo(open.center());
     TapRect(open);
     Entry("classic");
-    // The user looks at the list before reaching for it: it is still there.
-    const QImage shown = Screenshot();
-    EXPECT_TRUE(Screen().MenuEntry("classic").has_value()) << "the list closed on its own";
-    Keep(shown, "open-list");
+    ASSERT_TRUE(RestAndWatch("classic"));
     TravelTo("classic");
     MoveTo(open.center());
     TapRect(open);
     Entry("classic");
-    Keep(Screenshot(), "open-list-again");
-    EXPECT_TRUE(Screen().MenuEntry("classic").has_value()) << "a second tap on \"Open\" closed the list";
+    ASSERT_TRUE(RestAndWatch("classic"));
     TravelTo("classic");
     TapRect(Entry("classic"));
     WaitForSkin("classic");
@@ -122,6 +136,8 @@ TEST_P(Submenus, HoverOpensSubmenusAndTheyStayOpenUntilAChoice)
     TapRect(Screen().ControlRect(1001));
     pointer_ = Screen().ControlRect(1001).center();
     TravelTo("Open");
+    Entry("dark");
+    ASSERT_TRUE(RestAndWatch("dark"));
     TravelTo("dark");
     TravelTo("carbon");
     TapRect(Entry("carbon"));
