@@ -77,26 +77,23 @@ char16_t SortUnit(char16_t unit)
 }
 
 // Orders the results by name without regard to case; names that differ only in case (a host
-// can hold both) keep one fixed order, by their units.
+// can hold both) keep one fixed order, by their units. The sort units are made once for all
+// names, so a comparison is a plain comparison of units.
 void SortByName(SearchHandle& search)
 {
+    if (search.results.size() < 2)
+        return;
+    std::u16string keys(search.names.size(), u'\0');
+    std::transform(search.names.begin(), search.names.end(), keys.begin(), SortUnit);
+    const char16_t* key = keys.data();
     const char16_t* names = search.names.data();
     std::sort(search.results.begin(), search.results.end(),
-              [names](const SearchHandle::Result& a, const SearchHandle::Result& b) {
-                  const char16_t* x = names + a.name;
-                  const char16_t* y = names + b.name;
-                  const std::size_t common = std::min(a.length, b.length);
-                  for (std::size_t i = 0; i < common; ++i) {
-                      if (x[i] == y[i])
-                          continue;
-                      const char16_t ux = SortUnit(x[i]);
-                      const char16_t uy = SortUnit(y[i]);
-                      if (ux != uy)
-                          return ux < uy;
-                  }
-                  if (a.length != b.length)
-                      return a.length < b.length;
-                  return std::u16string_view(x, a.length) < std::u16string_view(y, b.length);
+              [key, names](const SearchHandle::Result& a, const SearchHandle::Result& b) {
+                  const int order =
+                      std::u16string_view(key + a.name, a.length).compare(std::u16string_view(key + b.name, b.length));
+                  if (order != 0)
+                      return order < 0;
+                  return std::u16string_view(names + a.name, a.length) < std::u16string_view(names + b.name, b.length);
               });
 }
 

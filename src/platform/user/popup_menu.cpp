@@ -185,8 +185,10 @@ void PlaceInScene(QMenu* menu, int x, int y)
 Session::~Session()
 {
     hover_.stop();
-    for (auto it = levels_.rbegin(); it != levels_.rend(); ++it)
+    for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) {
+        QObject::disconnect(*it, &QObject::destroyed, nullptr, nullptr);
         delete *it;
+    }
 }
 
 Level* Session::OpenLevel(HMENU menu, int x, int y)
@@ -198,6 +200,12 @@ Level* Session::OpenLevel(HMENU menu, int x, int y)
     QObject::connect(level, &QMenu::aboutToHide, [this, level] {
         if (!ended_ && level->Depth() == 0)
             QTimer::singleShot(0, &loop_, [this] { End(); });
+    });
+    // A level can go with its window (the dialog under the menu ends meanwhile): the menu ends
+    // then, and the level is no longer this session's to close.
+    QObject::connect(level, &QObject::destroyed, [this, level] {
+        levels_.erase(std::remove(levels_.begin(), levels_.end(), level), levels_.end());
+        End();
     });
     levels_.push_back(level);
     level->popup(QPoint(x, y));
@@ -239,6 +247,7 @@ void Session::CloseFrom(std::size_t depth)
     while (levels_.size() > depth) {
         Level* level = levels_.back();
         levels_.pop_back();
+        QObject::disconnect(level, &QObject::destroyed, nullptr, nullptr);
         level->hide();
         level->deleteLater();
     }
