@@ -238,6 +238,18 @@ TEST_F(Habits, FileSaveAndSaveAsRunTheDevicesCommands)
     // The open skin is still aqua, still unsaved.
     EXPECT_TRUE(WaitForTitle("aqua.skin.ini* - Vantel Garbwise"));
 
+    // Under an open device menu the desktop's Save does nothing but say so (the menu closes as
+    // the desktop's box comes up); no prompt comes afterwards either.
+    TapRect(Screen().ControlRect(1001));
+    Entry("Save as...");
+    Key("ctrl+s");
+    ASSERT_TRUE(WaitForTitle("Vantel Garbwise")) << "no word that the menu is open";
+    Key("Return");
+    ASSERT_TRUE(WaitForTitle("aqua.skin.ini* - Vantel Garbwise"));
+    // Without a window manager the keyboard stays with no window once the box is gone.
+    Focus(FrameWindow());
+    EXPECT_EQ(WaitForMainWindow().Top(), "Vantel Garbwise") << "the save prompt came under the menu";
+
     // The desktop's own menu: Alt+F opens File, S is Save's mnemonic.
     Key("alt+f");
     Key("s");

@@ -34,6 +34,7 @@
 #include "platform/kernel/files.h"
 #include "platform/user/dialog.h"
 #include "platform/user/instance.h"
+#include "platform/user/menu.h"
 #include "platform/user/screen_impl.h"
 
 namespace device {
@@ -93,7 +94,8 @@ bool EditorIdle()
 {
     user::Screen& screen = user::Screen::Get();
     user::Window* top = screen.Top();
-    return top && screen.Stack().size() == 1 && top->enabled;
+    // An open device menu waits for its choice, which may be a command of its own.
+    return top && screen.Stack().size() == 1 && top->enabled && !user::PopupMenuShown();
 }
 
 QString DefaultAskPath(QWidget* parent, const QString& title, const QString& start, const QString& filter, bool save)

@@ -390,7 +390,12 @@ bool Session::Key(std::size_t depth, QKeyEvent* event)
     }
 }
 
+int shownMenus = 0; // TrackPopupMenuEx calls under way
+
 } // namespace
+
+bool PopupMenuShown() { return shownMenus > 0; }
+
 } // namespace user
 
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAMS* /*params*/)
@@ -410,6 +415,10 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAM
         return FALSE;
     UINT id = 0;
     {
+        struct Shown {
+            Shown() { ++user::shownMenus; }
+            ~Shown() { --user::shownMenus; }
+        } shown;
         user::Session session(host);
         session.OpenLevel(menu, x, y);
         session.Wait();
