@@ -167,6 +167,30 @@ TEST_P(Submenus, EscapeClosesOneLevelAndATapBesideClosesAll)
     EXPECT_FALSE(look.Control(1007)->value("text").toString().endsWith(".skin.ini")) << "a skin was opened";
 }
 
+// The keys: Down to "Open", Right opens its list at its first entry, Left closes it again,
+// Return on an entry chooses it.
+TEST_P(Submenus, KeysOpenSubmenusAndChoose)
+{
+    TapRect(Screen().ControlRect(1001));
+    Entry("Open");
+    Key("Down");
+    WaitFor([](const e2e::Look& l) { return l.MenuEntry("Open") && l.MenuEntry("Open")->value("active").toBool(); },
+            "\"Open\" under the keys");
+    Key("Right");
+    WaitFor([](const e2e::Look& l) { return l.MenuEntry("aqua") && l.MenuEntry("aqua")->value("active").toBool(); },
+            "the list open at \"aqua\"");
+    Key("Left");
+    WaitFor([](const e2e::Look& l) { return l.Menus().size() == 1 && l.MenuEntry("Open"); }, "the list closed");
+    Key("Return");
+    Entry("aqua");
+    Key("Down");
+    WaitFor(
+        [](const e2e::Look& l) { return l.MenuEntry("classic") && l.MenuEntry("classic")->value("active").toBool(); },
+        "\"classic\" under the keys");
+    Key("Return");
+    WaitForSkin("classic");
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, Submenus, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "WithAWindowManager" : "WithoutAWindowManager";
