@@ -160,10 +160,10 @@ private:
     void CheckPendingFileChange();
 
     SnapshotHistory history; // SkinText of each step, oldest first
-    int historyIndex = -1;   // the step shown; -1 without a skin
-    int savedIndex = -1;     // the step the file on disk holds; -1 when none does
-    int lastRun = 0;         // run of the newest step, 0 when it may not merge
-    std::string diskBytes;   // the file as last read or written by the editor
+    int historyIndex = -1;               // the step shown; -1 without a skin
+    int savedIndex = -1;                 // the step the file on disk holds; -1 when none does
+    int lastRun = 0;                     // run of the newest step, 0 when it may not merge
+    std::string diskBytes;               // the file as last read or written by the editor
     int fileWatch = 0;
     bool fileChangePending = false;
     bool askingAboutFile = false;
