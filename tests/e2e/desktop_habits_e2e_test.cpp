@@ -167,6 +167,22 @@ TEST_P(Submenus, EscapeClosesOneLevelAndATapBesideClosesAll)
     EXPECT_FALSE(look.Control(1007)->value("text").toString().endsWith(".skin.ini")) << "a skin was opened";
 }
 
+// Resting on another entry of the outer menu closes the list; a tap on that entry runs it.
+TEST_P(Submenus, RestingOnAnotherEntryClosesTheListAndATapRunsIt)
+{
+    ASSERT_TRUE(OpenSkin("aqua"));
+    TapRect(Screen().ControlRect(1001));
+    TapRect(Entry("Open"));
+    pointer_ = Entry("Open").center();
+    Entry("classic");
+    TravelTo("Save");
+    WaitFor([](const e2e::Look& l) { return l.MenuEntry("Save") && !l.MenuEntry("classic"); }, "the list closed");
+    TapRect(Entry("Save"));
+    WaitForTop("Save skin?");
+    PressButton(kNo);
+    WaitForMainWindow();
+}
+
 // The keys: Down to "Open", Right opens its list at its first entry, Left closes it again,
 // Return on an entry chooses it.
 TEST_P(Submenus, KeysOpenSubmenusAndChoose)
