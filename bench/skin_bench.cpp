@@ -213,6 +213,20 @@ void BM_FindOverTree10000(benchmark::State& state)
 }
 BENCHMARK(BM_FindOverTree10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The same tree listed by ls -R, which sorts each folder by name as the folder search does (and
+// find does not), process start included.
+void BM_SortedListingOverTree10000(benchmark::State& state)
+{
+    std::string command = "LC_ALL=C ls -R '" + SkinTree().string() + "' > /dev/null";
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("ls failed");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_SortedListingOverTree10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -142,6 +142,9 @@ public:
     static constexpr UINT kDesktopStartedMessage = WM_APP + 15;
     // Posted when the simulated device changed: its backlight key may have another shape.
     static constexpr UINT kDeviceChangedMessage = WM_APP + 16;
+    // The main menu's "Save" and "Save as..." commands, which the desktop's File menu runs too.
+    static constexpr WORD kSaveCommand = 100;
+    static constexpr WORD kSaveAsCommand = 101;
 
 private:
     void RegisterDesktopHooks();

@@ -31,8 +31,8 @@
 namespace {
 
 enum Command : WORD {
-    kSave = 100,
-    kSaveAs = 101,
+    kSave = CGarbwiseDialog::kSaveCommand,
+    kSaveAs = CGarbwiseDialog::kSaveAsCommand,
     kChangeIcon = 102,
     kTuneZones = 103,
     kCustomizeColor = 106,

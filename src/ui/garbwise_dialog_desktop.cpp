@@ -100,6 +100,10 @@ void CGarbwiseDialog::RegisterDesktopHooks()
     };
     hooks.fileNote = [this] { return skin ? EncodingNote(diskBytes) : std::u16string(); };
     hooks.reload = [this] { ReloadSkin(true); };
+    // Posted, as the menu's choice is: the command runs from the window's own message loop,
+    // after the desktop's menu has closed, and is one step of the history like any command.
+    hooks.save = [this] { PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(kSaveCommand, 0), 0); };
+    hooks.saveAs = [this] { PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(kSaveAsCommand, 0), 0); };
     hooks.undo = [this] { Undo(); };
     hooks.redo = [this] { Redo(); };
     hooks.canUndo = [this] { return CanUndo(); };

@@ -28,6 +28,10 @@ struct EditorHooks {
     std::function<OpenResult(const std::u16string& devicePath)> open;
     // Reads the open skin's file again (File > Reload).
     std::function<void()> reload;
+    // The device's own "Save" and "Save as..." of the main menu, with their prompts and
+    // refusals, run as if chosen there (File > Save, File > Save As...).
+    std::function<void()> save;
+    std::function<void()> saveAs;
     // Undo and redo of the open skin's history, and whether there is a step to take.
     std::function<void()> undo;
     std::function<void()> redo;

@@ -130,9 +130,10 @@ QJsonArray Menus()
                 continue;
             entries.append(QJsonObject{{"text", action->isSeparator() ? QString() : action->text()},
                                        {"separator", action->isSeparator()},
-                                       {"submenu", action->menu() != nullptr},
+                                       {"submenu", action->menu() != nullptr || action->property("submenu").isValid()},
                                        {"enabled", action->isEnabled()},
                                        {"checked", action->isChecked()},
+                                       {"active", menu->activeAction() == action},
                                        {"rect", Box(menu->actionGeometry(action).translated(origin))}});
         }
         menus.append(
