@@ -161,8 +161,8 @@ TEST_F(MainWindow, ASecondSkinReplacesTheFirstAndAFailedOpenKeepsIt)
 
 TEST_F(MainWindow, AFileWithoutSkinSectionsOpensWithAWarning)
 {
-    // A skin saved as UTF-8 by a text editor: the device reads no section of it.
-    std::ofstream(dir / "skins" / "utf8.skin.ini") << "[general]\r\nName=Plain\r\n";
+    // A file of another kind chosen from the catalogue: the device opens it as defaults.
+    std::ofstream(dir / "skins" / "utf8.skin.ini") << "Name=Plain\r\n";
     Run([&](CGarbwiseDialog& dialog, HWND) {
         std::u16string shown;
         guitest::Later([&] { shown = AnswerBox(IDOK); });
@@ -404,11 +404,7 @@ TEST_F(MainWindow, TheSavePromptWritesOnYesAndAFailedSaveKeepsTheWindowOpen)
         ASSERT_TRUE(Open(dialog, "skins\\aqua.skin.ini"));
         dialog.GetSkin()->GetBatteryStyle()->indicatorRect = RECT{3, 4, 55, 16};
         std::u16string caption;
-        guitest::Later([&] {
-            HWND box = GetForegroundWindow();
-            caption = user::WindowOf(box)->Text();
-            SendMessageW(box, WM_COMMAND, IDYES, 0);
-        });
+        guitest::Later([&] { AnswerBox(IDYES, &caption); });
         SendMessageW(window, WM_COMMAND, 100, 0);
         EXPECT_EQ(caption, u"Save skin?");
         CVantelSkin* saved = LoadSkin(dialog.GetSkinPath());
@@ -427,7 +423,7 @@ TEST_F(MainWindow, TheSavePromptWritesOnYesAndAFailedSaveKeepsTheWindowOpen)
         });
         SendMessageW(window, WM_COMMAND, IDOK, 0);
         ASSERT_EQ(shown.size(), 2u);
-        EXPECT_EQ(shown[1], u"Could not save skin: " + std::u16string(dialog.GetSkinPath()));
+        EXPECT_EQ(shown[1], u"Could not save skin: " + std::u16string(dialog.GetSkinPath()) + u": it is a folder");
         EXPECT_TRUE(IsWindow(window));
         EXPECT_NE(dialog.GetSkin(), nullptr);
     });

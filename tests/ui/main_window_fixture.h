@@ -101,9 +101,10 @@ protected:
         return text;
     }
 
-    // The text of the message box on top, after which it is answered with the button. A
-    // failure of the test when no box is up (a box has a text without an id and its buttons).
-    static std::u16string AnswerBox(int button)
+    // The text of the message box on top (and its caption, when asked), after which it is
+    // answered with the button. A failure of the test when no box is up (a box has a text
+    // without an id and its buttons).
+    static std::u16string AnswerBox(int button, std::u16string* caption = nullptr)
     {
         const HWND box = GetForegroundWindow();
         user::Window* window = user::WindowOf(box);
@@ -119,6 +120,8 @@ protected:
             return {};
         }
         const std::u16string shown = text->Text();
+        if (caption)
+            *caption = window->Text();
         SendMessageW(box, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(button), 0), 0);
         return shown;
     }
