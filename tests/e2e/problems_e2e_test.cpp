@@ -7,11 +7,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "e2e/editor_driver.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -19,12 +18,6 @@ namespace {
 
 constexpr int kYes = 6;
 constexpr int kNo = 7;
-
-std::string Bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class Problems : public e2e::EditorDesktop {
 protected:
@@ -69,7 +62,8 @@ TEST_F(Problems, AGeometryEditBringsAFindingWhoseClickSelectsThePart)
 {
     StartEditor({"--zoom", "1"});
     ASSERT_TRUE(OpenSkin("aqua"));
-    const std::string before = Bytes(ModuleFolder() / "skins" / "aqua.skin.ini");
+    const std::vector<std::uint8_t> before =
+        testsupport::ReadBytes(ModuleFolder() / "skins" / "aqua.skin.ini");
     EXPECT_EQ(Ask("problems"), "ok []");
 
     // The bar 9999 pixels wide: beyond the Today screen, and beyond what garbwise-render draws.
@@ -105,13 +99,13 @@ TEST_F(Problems, AGeometryEditBringsAFindingWhoseClickSelectsThePart)
     const e2e::Look warning = WaitForTop("Save skin");
     PressButton(kNo);
     WaitForMainWindow();
-    EXPECT_EQ(Bytes(ModuleFolder() / "skins" / "aqua.skin.ini"), before);
+    EXPECT_EQ(testsupport::ReadBytes(ModuleFolder() / "skins" / "aqua.skin.ini"), before);
     (void)warning;
 
     // The same state again: the warning was given, so this save writes.
     SaveFromTheMenu();
     WaitForMainWindow();
-    EXPECT_NE(Bytes(ModuleFolder() / "skins" / "aqua.skin.ini"), before);
+    EXPECT_NE(testsupport::ReadBytes(ModuleFolder() / "skins" / "aqua.skin.ini"), before);
 }
 
 } // namespace

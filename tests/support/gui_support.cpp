@@ -28,23 +28,37 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
+QWidget* WidgetOf(HWND window)
+{
+    user::Window* w = user::WindowOf(window);
+    return w ? w->Widget() : nullptr;
+}
+
 void ShowScreen()
 {
+    ASSERT_TRUE(Application());
     static QGraphicsView* view = nullptr;
     if (!view) {
         view = new QGraphicsView(user::Screen::Get().Scene());
         view->show();
     }
     QApplication::setActiveWindow(view);
-    if (!QTest::qWaitForWindowActive(view))
-        return;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
     view->setFocus();
 }
 
-QWidget* WidgetOf(HWND window)
+void WindowTest::SetUp()
 {
-    user::Window* w = user::WindowOf(window);
-    return w ? w->Widget() : nullptr;
+    ASSERT_TRUE(Application());
+    windowsBefore_ = user::LiveWindowCount();
+}
+
+void WindowTest::TearDown()
+{
+    // Messages and deletions the test left queued run first, as they would on the device.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(user::LiveWindowCount(), windowsBefore_) << "a window outlives the test";
+    user::ResetWindowing();
 }
 
 } // namespace guitest

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +46,8 @@ be read, or that the editor would refuse to unpack (entries leaving its folder, 
 finding.
 
 It reports:
+  - a skin kept as UTF-8 text: the editor reads it (and saves it as UTF-16LE), the device does
+    not; bytes that are neither UTF-16LE nor UTF-8 make the file unreadable (exit 2);
   - lines the editor's reader drops or reads otherwise (text before the first section, lines
     without "=" or with an empty key or value, a "[" or a second "=" inside a line, a last line
     without a line break, an unclosed section header, lines ended by CR alone);
@@ -211,6 +214,20 @@ const option kOptions[] = {
     {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0},
 };
 
+// One skin's findings under a label (its path, or PACK:ENTRY): 0 clean, 1 findings, 2 unreadable.
+int CheckOne(const std::string& path, const std::string& label, const tools::CheckOptions& options, bool json)
+{
+    const tools::CheckReport report = tools::CheckSkin(path, options);
+    if (!report.error.empty()) {
+        // A skin from a pack is named as the pack's entry, not by its scratch copy.
+        Failure("cannot check " + (path == label ? report.error : label));
+        return 2;
+    }
+    for (const tools::Finding& finding : report.findings)
+        PrintFinding(label, finding, json);
+    return report.findings.empty() ? 0 : 1;
+}
+
 bool IsPack(const std::string& path)
 {
     if (path.size() < 4)
@@ -245,20 +262,10 @@ int CheckPack(const std::string& path, const tools::CheckOptions& options, bool 
     }
     bool anySkin = false;
     for (const tools::PackEntry& entry : pack.entries) {
-        if (status != 0 || !tools::IsSkinName(entry.name))
+        if (!error.empty() || !tools::IsSkinName(entry.name))
             continue;
         anySkin = true;
-        const std::string label = path + ":" + entry.name;
-        const tools::CheckReport report = tools::CheckSkin(scratch + "/" + entry.name, options);
-        if (!report.error.empty()) {
-            Failure("cannot check " + label);
-            status = 2;
-            continue;
-        }
-        for (const tools::Finding& finding : report.findings)
-            PrintFinding(label, finding, json);
-        if (!report.findings.empty() && status == 0)
-            status = 1;
+        status = std::max(status, CheckOne(scratch + "/" + entry.name, path + ":" + entry.name, options, json));
     }
     if (status == 0 && !anySkin) {
         PrintFinding(path, {"", "", "the pack holds no skin (no entry name holds \".skin.ini\")", "empty-pack"}, json);
@@ -334,16 +341,7 @@ int Run(int argc, char** argv)
                 status = packStatus;
             continue;
         }
-        const tools::CheckReport report = tools::CheckSkin(file, options);
-        if (!report.error.empty()) {
-            Failure("cannot check " + report.error);
-            status = 2;
-            continue;
-        }
-        for (const tools::Finding& finding : report.findings)
-            PrintFinding(file, finding, json);
-        if (!report.findings.empty() && status == 0)
-            status = 1;
+        status = std::max(status, CheckOne(file, file, options, json));
     }
     return status;
 }

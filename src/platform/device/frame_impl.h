@@ -104,6 +104,8 @@ public:
     // The desktop commands, as the menus run them.
     void OpenWithDialog();
     void Reload();
+    // File > Save and File > Save As...: the device's commands, on the main window only.
+    void Save(bool as);
     void Undo();
     void Redo();
     void ExportSheet();
@@ -157,6 +159,8 @@ private:
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
     QAction* reloadAction_ = nullptr;
+    QAction* saveAction_ = nullptr;
+    QAction* saveAsAction_ = nullptr;
     QAction* exportAction_ = nullptr;
     QAction* packAction_ = nullptr;
     QAction* vgaAction_ = nullptr;
