@@ -104,6 +104,7 @@ void CGarbwiseDialog::OnInitDialog(HWND window)
     GetSkinsFolder(skinsFolder);
     // A skin named on the command line opens as if it had been chosen from the catalogue.
     if (startPath) {
+        startedWithPath = true;
         OpenSkinFile(startPath);
         startPath = nullptr;
     }
@@ -268,7 +269,15 @@ INT_PTR CGarbwiseDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LP
         return 1;
     case kDesktopStartedMessage:
         device::EditorChanged();
+        // Drafts left by an editor that did not end as it should are offered once the window shows.
+        OfferDrafts();
         return 1;
+    case WM_TIMER:
+        if (wParam == kDraftTimer) {
+            WriteDraftNow();
+            return 1;
+        }
+        break;
     default:
         break;
     }

@@ -4,6 +4,7 @@
 // (garbwise_dialog_canvas.cpp) and the commands (garbwise_dialog_commands.cpp).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,35 @@ private:
     // Takes the file's content read from disk (watched: after a change outside the editor,
     // whose problems are reported once), asking before unsaved changes are lost.
     bool ReadFromDisk(bool watched, const kernel::FileContent& disk, bool ask = false);
+    // What the open skin's file holds beside the document: gone, no skin, the step shown, or
+    // another document (then loaded, with its text).
+    enum class DiskState { Gone, NotASkin, Same, Changed };
+    struct DiskReading {
+        DiskState state = DiskState::Gone;
+        std::unique_ptr<CVantelSkin> skin;
+        std::u16string text;
+    };
+    DiskReading ClassifyDisk(const kernel::FileContent& disk);
+    // Says once that the file is gone or no skin; the document stays, unsaved. Answers false.
+    bool ReportFileProblem(bool watched, const kernel::FileContent& disk, const std::u16string& why);
+    // "Reload skin?" over unsaved changes: true to reload.
+    bool AskToReload(bool watched);
+    // Shows the file's document as a new step of the history, the one the file holds.
+    void TakeFromDisk(std::unique_ptr<CVantelSkin> loaded, const std::u16string& text, const kernel::FileContent& disk);
+
+    // Before the document is replaced or the editor ends on the desktop: "Save changes to
+    // <name>?" with unsaved changes. "" to go on, else why not.
+    std::u16string SettleChanges();
+    // The document changed (or was saved): the title follows, and the draft within a second.
+    void DocumentChanged();
+    // Drafts of unsaved changes (garbwise_dialog_drafts.cpp): written at most once a second
+    // while the document differs from its file, removed once it no longer does.
+    void WriteDraftNow();
+    void DiscardDraft();
+    // At start: offers the drafts newer than their skins ("Recover unsaved changes to
+    // <name>?"); only the open skin's when one was named on the command line.
+    void OfferDrafts();
+    bool RecoverDraft(const std::u16string& path, const std::u16string& text, bool skinGone);
     // A dialog runs over the window, a drag is under way, or the editor is asking already.
     bool Busy() const;
     bool OnKeyDown(WPARAM key);
@@ -157,12 +187,17 @@ private:
     void CheckPendingFileChange();
 
     SnapshotHistory history; // SkinText of each step, oldest first
-    int historyIndex = -1;               // the step shown; -1 without a skin
-    int savedIndex = -1;                 // the step the file on disk holds; -1 when none does
-    int lastRun = 0;                     // run of the newest step, 0 when it may not merge
-    std::string diskBytes;               // the file as last read or written by the editor
+    int historyIndex = -1;   // the step shown; -1 without a skin
+    int savedIndex = -1;     // the step the file on disk holds; -1 when none does
+    int lastRun = 0;         // run of the newest step, 0 when it may not merge
+    std::string diskBytes;   // the file as last read or written by the editor
     int fileWatch = 0;
     bool fileChangePending = false;
     bool askingAboutFile = false;
     bool fileProblemReported = false; // the file is gone or unreadable and was reported
+    bool draftDue = false;            // the draft timer runs; the draft is written when it fires
+    bool startedWithPath = false;     // a skin was named on the command line
+
+public:
+    static constexpr UINT_PTR kDraftTimer = 0x6472; // fires a second after a change
 };

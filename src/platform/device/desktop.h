@@ -24,8 +24,13 @@ struct EditorHooks {
     // Opens a skin file by its device path (backslashes), as if chosen from the catalogue:
     // from File > Open..., Open Recent, a dropped file or a second start.
     std::function<OpenResult(const std::u16string& devicePath)> open;
-    // Reads the open skin's file again (File > Reload).
+    // Reads the open skin's file again (File > Reload), without asking: the frame asked first.
     std::function<void()> reload;
+    // Before the open document is replaced (File > Open..., Open Recent, a drop, Reload, a
+    // hand-over) or the desktop ends the editor: with unsaved changes, asks "Save changes to
+    // <name>?" (Yes saves them, No drops them, Cancel keeps them). Answers "" to go on, else
+    // why not (Cancel, a save that failed).
+    std::function<std::u16string()> settleChanges;
     // Undo and redo of the open skin's history, and whether there is a step to take.
     std::function<void()> undo;
     std::function<void()> redo;

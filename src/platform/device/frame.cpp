@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSessionManager>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -25,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/crt/wide.h"
 #include "platform/device/desktop.h"
 #include "platform/device/frame_impl.h"
 #include "platform/device/launcher.h"
@@ -35,6 +37,7 @@
 #include "platform/user/dialog.h"
 #include "platform/user/instance.h"
 #include "platform/user/screen_impl.h"
+#include "platform/user/window_impl.h"
 
 namespace device {
 namespace {
@@ -82,6 +85,10 @@ void ShowFrame()
     frame->show();
     frame->Raise();
     user::ListenForOtherStarts(AnswerOtherStart);
+    user::SetMessageBoxListener([] {
+        if (frame)
+            frame->TellWaitingStart();
+    });
     frame->EditorChanged();
 }
 
@@ -147,53 +154,67 @@ QString SkinFileOf(const QMimeData* data)
     return {};
 }
 
-std::string AnswerOtherStart(const std::string& request)
+void AnswerOtherStart(const user::InstanceRequest& request, std::shared_ptr<user::InstanceReply> reply)
 {
-    if (request == "raise") {
+    if (request.verb == "raise") {
         if (frame)
             frame->Raise();
-        return "ok";
+        reply->Finish("ok");
+        return;
     }
-    if (request.rfind("open ", 0) == 0) {
-        // Answered at once, opened from the event loop: opening can show a message box, and
-        // the second start is not kept waiting for the user.
-        const QString path = QString::fromStdString(request.substr(5));
-        const QFileInfo info(path);
-        if (!info.isAbsolute())
-            return "error not an absolute path";
-        if (!info.isFile())
-            return std::string("error ") + (info.exists() ? "not a file" : "No such file or directory");
-        if (!frame || !CurrentEditorHooks().open)
-            return "error the editor cannot open skins yet";
-        if (!EditorIdle())
-            return "error the running editor has a dialog open; close it first";
-        QTimer::singleShot(0, frame, [path] {
-            if (frame) {
-                frame->Raise();
-                frame->OpenSkin(path);
+    if (request.verb == "open") {
+        // Opened from the event loop, and answered once it is done: the open may ask the user
+        // first (unsaved changes), and the second start waits for the outcome.
+        if (const std::string problem = user::ReadableRegularFileProblem(request.argument); !problem.empty()) {
+            reply->Finish("error " + problem);
+            return;
+        }
+        if (!frame || !CurrentEditorHooks().open) {
+            reply->Finish("error the editor cannot open skins yet");
+            return;
+        }
+        if (!EditorIdle()) {
+            reply->Finish("error the running editor has a dialog open; close it first");
+            return;
+        }
+        const QString path = QString::fromStdString(request.argument);
+        QTimer::singleShot(0, frame, [path, reply] {
+            if (!frame) {
+                reply->Finish("error the editor is ending");
+                return;
             }
+            frame->Raise();
+            const OpenResult result = frame->OpenSkin(path, reply);
+            reply->Finish(result.opened ? "ok" : "error " + wide::ToUtf8(result.reason));
         });
-        return "ok";
+        return;
     }
-    if (request.rfind("screenshot ", 0) == 0)
-        return WriteScreenshot(request.substr(11));
-    if (request == "geometry") {
+    if (request.verb == "screenshot") {
+        reply->Finish(WriteScreenshot(request.argument));
+        return;
+    }
+    if (request.verb == "geometry") {
         // Where the screen is on the desktop and how it is magnified, in physical pixels: x, y,
         // width, height, the zoom and the physical pixels of one device pixel. For scripts and
         // tests that look at the desktop's pixels.
-        if (!frame)
-            return "error no window";
+        if (!frame) {
+            reply->Finish("error no window");
+            return;
+        }
         const QWidget* viewport = frame->View()->viewport();
         const qreal ratio = viewport->devicePixelRatioF();
         const QPoint origin = viewport->mapToGlobal(QPoint(0, 0));
         const auto physical = [ratio](int n) { return std::to_string(qRound(n * ratio)); };
         const int zoom = frame->View()->Zoom();
-        return "ok " + physical(origin.x()) + " " + physical(origin.y()) + " " + physical(viewport->width()) + " " +
-               physical(viewport->height()) + " " + std::to_string(zoom) + " " + physical(zoom);
+        reply->Finish("ok " + physical(origin.x()) + " " + physical(origin.y()) + " " + physical(viewport->width()) +
+                      " " + physical(viewport->height()) + " " + std::to_string(zoom) + " " + physical(zoom));
+        return;
     }
-    if (request == "windows")
-        return "ok " + DescribeScreen();
-    return "error not understood";
+    if (request.verb == "windows") {
+        reply->Finish("ok " + DescribeScreen());
+        return;
+    }
+    reply->Finish("error not understood");
 }
 
 ScreenView::ScreenView(QGraphicsScene* scene) : QGraphicsView(scene)
@@ -362,6 +383,11 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     UpdateEditActions();
     UpdateStatus();
     view_->setFocus();
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (manager.allowsInteraction() && !SessionEnding())
+            manager.cancel();
+        manager.release();
+    });
 }
 
 QAction* DeviceFrame::Action(const QString& name) const { return findChild<QAction*>(name); }
@@ -478,22 +504,34 @@ bool DeviceFrame::EditorIdle(const QString& what)
     return false;
 }
 
-bool DeviceFrame::OpenSkin(const QString& hostPath)
+OpenResult DeviceFrame::OpenSkin(const QString& hostPath, std::shared_ptr<user::InstanceReply> handOver)
 {
     const EditorHooks& hooks = CurrentEditorHooks();
     if (!hooks.open)
-        return false;
+        return {false, u"the editor cannot open skins yet"};
     if (!EditorIdle(QStringLiteral("a skin opens into the main window")))
-        return false;
+        return {false, u"the running editor has a dialog open; close it first"};
     const QString absolute = QFileInfo(hostPath).absoluteFilePath();
     if (!QFileInfo(absolute).isFile()) {
         QMessageBox::warning(this, kProgram, QStringLiteral("Could not open %1: no such file.").arg(absolute));
         ForgetSkin(absolute.toStdString());
-        return false;
+        return {false, u"No such file or directory"};
     }
-    const bool opened = hooks.open(kernel::DevicePath(absolute.toStdString())).opened;
+    // Every box from here on waits for the user: a second start is told so, and waits too.
+    handOver_ = std::move(handOver);
+    struct Forget {
+        DeviceFrame* frame;
+        ~Forget() { frame->handOver_.reset(); }
+    } forget{this};
+    if (hooks.settleChanges) {
+        if (const std::u16string why = hooks.settleChanges(); !why.empty()) {
+            EditorChanged();
+            return {false, why};
+        }
+    }
+    const OpenResult result = hooks.open(kernel::DevicePath(absolute.toStdString()));
     EditorChanged();
-    return opened;
+    return result;
 }
 
 void DeviceFrame::OpenWithDialog()
@@ -507,7 +545,8 @@ void DeviceFrame::OpenWithDialog()
 void DeviceFrame::Reload()
 {
     const EditorHooks& hooks = CurrentEditorHooks();
-    if (hooks.reload && EditorIdle(QStringLiteral("reloading replaces the open skin")))
+    if (hooks.reload && EditorIdle(QStringLiteral("reloading replaces the open skin")) &&
+        (!hooks.settleChanges || hooks.settleChanges().empty()))
         hooks.reload();
     EditorChanged();
 }
@@ -711,14 +750,101 @@ void DeviceFrame::dropEvent(QDropEvent* event)
 
 void DeviceFrame::closeEvent(QCloseEvent* event)
 {
-    // Closing the desktop window is the Done button of the top dialog: the editor asks what it
-    // asks then, and nothing is thrown away. Under a message box it only comes to the front.
+    // The desktop's way out, unlike the device's Done button: dialogs over the main window are
+    // cancelled first (their Cancel, never their OK), then the editor asks only when there are
+    // unsaved changes, and Cancel keeps it running.
     event->ignore();
-    user::Window* full = user::Screen::Get().TopFullScreen();
-    if (full && full->enabled)
-        PostMessageW(full->Handle(), WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
-    else
+    Quit();
+}
+
+void DeviceFrame::TellWaitingStart()
+{
+    if (handOver_)
+        handOver_->Asking();
+}
+
+namespace {
+
+// A message box without a Cancel button has no way out but its answers: the user gives one.
+bool Cancellable(user::Window* window)
+{
+    HWND handle = window->Handle();
+    return GetDlgItem(handle, IDCANCEL) || (!GetDlgItem(handle, IDOK) && !GetDlgItem(handle, IDYES));
+}
+
+} // namespace
+
+void DeviceFrame::Quit()
+{
+    if (quitting_)
+        return;
+    quitting_ = true;
+    ContinueQuit(0);
+}
+
+void DeviceFrame::ContinueQuit(int cancelled)
+{
+    user::Screen& screen = user::Screen::Get();
+    user::Window* top = screen.Top();
+    const auto stop = [this] {
+        quitting_ = false;
         Raise();
+    };
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        QTimer::singleShot(0, this, [this, cancelled] { ContinueQuit(cancelled); });
+        return;
+    }
+    if (!top) {
+        quitting_ = false;
+        return;
+    }
+    if (screen.Stack().size() > 1 || screen.TopFullScreen() != top) {
+        // One dialog at a time, from the top, each given the time its modal loop takes to end.
+        if (!Cancellable(top) || cancelled > 16) {
+            stop();
+            return;
+        }
+        const std::size_t before = screen.Stack().size();
+        PostMessageW(top->Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+        auto* wait = new QTimer(this);
+        wait->setInterval(20);
+        connect(wait, &QTimer::timeout, this, [this, wait, before, cancelled, tries = 0]() mutable {
+            if (user::Screen::Get().Stack().size() < before) {
+                wait->deleteLater();
+                wait->stop();
+                ContinueQuit(cancelled + 1);
+            } else if (++tries > 250) {
+                wait->deleteLater();
+                wait->stop();
+                quitting_ = false;
+                Raise();
+            }
+        });
+        wait->start();
+        return;
+    }
+    const EditorHooks& hooks = CurrentEditorHooks();
+    if (hooks.settleChanges && !hooks.settleChanges().empty()) {
+        quitting_ = false;
+        EditorChanged();
+        return;
+    }
+    quitting_ = false;
+    // The main window's cancel ends the editor without the device's "Save skin?".
+    PostMessageW(top->Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+}
+
+bool DeviceFrame::SessionEnding()
+{
+    // The session manager wants the answer now: with dialogs open it is refused, so the user
+    // finds them and decides.
+    if (!device::EditorIdle()) {
+        Raise();
+        return false;
+    }
+    const EditorHooks& hooks = CurrentEditorHooks();
+    return !hooks.settleChanges || hooks.settleChanges().empty();
 }
 
 int FittingZoom(bool withPanel)

@@ -5,7 +5,11 @@
 #include <QImage>
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/device/desktop.h"
+#include "platform/user/instance.h"
 
 class QAction;
 class QLabel;
@@ -72,9 +76,10 @@ public:
     void SetGrid(bool on);
     void Raise();
 
-    // Opens a skin by its host path through the editor's hook; false when it was not opened
-    // (the editor or a message box said why).
-    bool OpenSkin(const QString& hostPath);
+    // Opens a skin by its host path through the editor's hook, asking first when the open
+    // skin has unsaved changes; the reason when it was not opened (the editor or a message box
+    // said it too). A second start's reply hears "asking" when a box waits for the user.
+    OpenResult OpenSkin(const QString& hostPath, std::shared_ptr<user::InstanceReply> handOver = nullptr);
     // The desktop commands, as the menus run them.
     void OpenWithDialog();
     void Reload();
@@ -85,6 +90,14 @@ public:
     // Switches the screen profile (a restart of the editor, through its Done button); false
     // when a dialog of the editor is open.
     bool SwitchProfile(bool qvga);
+
+    // The desktop's ways out (close button, File > Quit, Ctrl+Q): cancels the dialogs over the
+    // main window, asks about unsaved changes, ends the editor unless the user cancelled.
+    void Quit();
+    // The desktop session ends: true when the editor may end now (asked, nothing unsaved).
+    bool SessionEnding();
+    // A message box comes up: the second start waiting for a hand-over hears "asking".
+    void TellWaitingStart();
 
     // The editor told the desktop that its title, undo state or current item may have changed.
     void EditorChanged();
@@ -112,6 +125,7 @@ private:
     void UpdateStatus();
     void FitToContents();
     bool EditorIdle(const QString& what);
+    void ContinueQuit(int cancelled);
 
     ScreenView* view_ = nullptr;
     QLabel* status_ = nullptr;
@@ -127,15 +141,17 @@ private:
     QMenu* recentMenu_ = nullptr;
     std::vector<QAction*> zoomActions_;
     std::u16string lastPath_;
-    QTimer* statesTimer_ = nullptr; // the states strip follows screen changes, a few at a time
+    QTimer* statesTimer_ = nullptr;                 // the states strip follows screen changes, a few at a time
+    std::shared_ptr<user::InstanceReply> handOver_; // the second start whose open runs now
+    bool quitting_ = false;                         // a way out is cancelling dialogs or asking
 };
 
 // The skin file a drop or a second start names, as a host path; empty when it is none.
 QString SkinFileOf(const QMimeData* data);
 
 // Answers a request of another start of this user ("raise", "open PATH", "screenshot PATH",
-// "geometry"); the frame listens on the per-user socket with it.
-std::string AnswerOtherStart(const std::string& request);
+// "geometry", "windows"); the frame listens on the per-user socket with it.
+void AnswerOtherStart(const user::InstanceRequest& request, std::shared_ptr<user::InstanceReply> reply);
 
 // The running frame (null before the editor's first window).
 DeviceFrame* CurrentFrame();

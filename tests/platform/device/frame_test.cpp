@@ -162,7 +162,7 @@ protected:
 TEST_F(Frame, OpeningHandsTheDevicePathToTheEditorAndTheTitleFollows)
 {
     const fs::path skin = Skin("elsewhere/my skins/blue.skin.ini");
-    ASSERT_TRUE(frame->OpenSkin(QString::fromStdString(skin.string())));
+    ASSERT_TRUE(frame->OpenSkin(QString::fromStdString(skin.string())).opened);
     ASSERT_EQ(editor.opened.size(), 1u);
     EXPECT_EQ(editor.opened[0], kernel::DevicePath(skin.string()));
     EXPECT_EQ(editor.opened[0].find(u'/'), std::u16string::npos);
@@ -177,7 +177,7 @@ TEST_F(Frame, OpeningHandsTheDevicePathToTheEditorAndTheTitleFollows)
         if (QWidget* box = QApplication::activeModalWidget())
             box->close();
     });
-    EXPECT_FALSE(frame->OpenSkin(QString::fromStdString((scratch / "gone.skin.ini").string())));
+    EXPECT_FALSE(frame->OpenSkin(QString::fromStdString((scratch / "gone.skin.ini").string())).opened);
     EXPECT_EQ(editor.opened.size(), 1u);
 }
 
@@ -186,10 +186,10 @@ TEST_F(Frame, TheLastTenSkinsAreRememberedInTheFramesOwnSettingsFile)
     std::vector<std::string> paths;
     for (int i = 0; i < 12; ++i) {
         paths.push_back(Skin("s" + std::to_string(i) + ".skin.ini").string());
-        ASSERT_TRUE(frame->OpenSkin(QString::fromStdString(paths.back())));
+        ASSERT_TRUE(frame->OpenSkin(QString::fromStdString(paths.back())).opened);
     }
     // Opened again: first, and only once.
-    ASSERT_TRUE(frame->OpenSkin(QString::fromStdString(paths[5])));
+    ASSERT_TRUE(frame->OpenSkin(QString::fromStdString(paths[5])).opened);
     const std::vector<std::string> recent = device::RecentSkins();
     ASSERT_EQ(recent.size(), 10u);
     EXPECT_EQ(recent[0], paths[5]);
