@@ -98,6 +98,7 @@ void CGarbwiseDialog::OnInitDialog(HWND window)
     previewArea = RECT{list.left - 1, list.bottom - caption, list.right - 1, client.bottom - 2};
 
     RegisterDesktopHooks();
+    FindDrafts();
     // An installed editor makes the user's skins folder and seeds it now, at the start: the
     // user finds their own copies (in a file manager too) before ever opening the catalogue.
     WCHAR skinsFolder[MAX_PATH];

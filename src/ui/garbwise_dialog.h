@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/dialog.h"
+#include "ui/drafts.h"
 #include "ui/snapshot_history.h"
 
 struct PtrArray;
@@ -173,8 +174,10 @@ private:
     // while the document differs from its file, removed once it no longer does.
     void WriteDraftNow();
     void DiscardDraft();
-    // At start: offers the drafts newer than their skins ("Recover unsaved changes to
-    // <name>?"); only the open skin's when one was named on the command line.
+    // At start: finds the drafts newer than their skins, and offers them once the window shows
+    // ("Recover unsaved changes to <name>?"); only the open skin's when one was named on the
+    // command line.
+    void FindDrafts();
     void OfferDrafts();
     bool RecoverDraft(const std::u16string& path, const std::u16string& text, bool skinGone);
     // A dialog runs over the window, a drag is under way, or the editor is asking already.
@@ -194,9 +197,10 @@ private:
     int fileWatch = 0;
     bool fileChangePending = false;
     bool askingAboutFile = false;
-    bool fileProblemReported = false; // the file is gone or unreadable and was reported
-    bool draftDue = false;            // the draft timer runs; the draft is written when it fires
-    bool startedWithPath = false;     // a skin was named on the command line
+    bool fileProblemReported = false;       // the file is gone or unreadable and was reported
+    bool draftDue = false;                  // the draft timer runs; the draft is written when it fires
+    bool startedWithPath = false;           // a skin was named on the command line
+    std::vector<drafts::Draft> draftsFound; // at the start, until offered
 
 public:
     static constexpr UINT_PTR kDraftTimer = 0x6472; // fires a second after a change

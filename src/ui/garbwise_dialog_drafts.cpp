@@ -80,9 +80,17 @@ void CGarbwiseDialog::DiscardDraft()
         drafts::Remove(skinPath);
 }
 
+void CGarbwiseDialog::FindDrafts() { draftsFound = drafts::Pending(); }
+
 void CGarbwiseDialog::OfferDrafts()
 {
-    for (const drafts::Draft& draft : drafts::Pending()) {
+    // Only the drafts found at the start, left by an editor that did not end as it should; and
+    // not over changes made since.
+    const std::vector<drafts::Draft> found = std::move(draftsFound);
+    draftsFound.clear();
+    if (IsModified())
+        return;
+    for (const drafts::Draft& draft : found) {
         // A start with a skin named offers only that skin's draft; the others wait.
         if (startedWithPath && (!skinPath || draft.skinPath != skinPath))
             continue;

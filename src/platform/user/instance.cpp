@@ -32,6 +32,7 @@ QLocalServer* server = nullptr;
 RequestHandler requestHandler;
 int idleLimitMs = 10000;
 int startLock = -1; // the lock file beside the socket while this start holds it
+std::string fallbackBase = "/tmp";
 
 // Stands for the main window of another editor: only FindWindowW hands it out and only
 // SetForegroundWindow takes it.
@@ -281,7 +282,7 @@ std::string InstanceSocketPath(std::string* problem)
     } else {
         // Anyone may make this folder first: it is ours only when nobody else could have put
         // anything into it.
-        const std::string folder = "/tmp/garbwise-" + std::to_string(getuid());
+        const std::string folder = fallbackBase + "/garbwise-" + std::to_string(getuid());
         mkdir(folder.c_str(), 0700);
         struct stat info {};
         std::string why;
@@ -311,6 +312,8 @@ std::string InstanceSocketPath(std::string* problem)
     }
     return path;
 }
+
+void SetFallbackBase(const std::string& folder) { fallbackBase = folder; }
 
 bool LockStart()
 {
@@ -360,21 +363,21 @@ bool ListenForOtherStarts(RequestHandler handler)
     };
     if (path.empty())
         return refuse(problem);
-    const QString name = QString::fromStdString(path);
-    auto made = std::make_unique<QLocalServer>();
-    made->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!made->listen(name)) {
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
-            return refuse(path + ": " + made->errorString().toStdString());
-        // An editor that answers keeps its socket; only one left behind by an editor that
-        // ended is removed.
+    // An editor that answers keeps its socket; only one left behind by an editor that ended is
+    // removed. (The server would replace whatever is there, so this is decided first; the start
+    // lock keeps another start from coming between.)
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0) {
+        if (!S_ISSOCK(info.st_mode))
+            return refuse(path + " exists and is not a socket");
         if (SomeoneAnswers(path))
             return refuse("another editor answers on " + path);
         unlink(path.c_str());
-        if (!made->listen(name))
-            return refuse(path + ": " + made->errorString().toStdString());
     }
+    auto made = std::make_unique<QLocalServer>();
+    made->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!made->listen(QString::fromStdString(path)))
+        return refuse(path + ": " + made->errorString().toStdString());
     server = made.release();
     QObject::connect(server, &QLocalServer::newConnection, server, Accept);
     UnlockStart();

@@ -50,6 +50,8 @@ std::string ReadableRegularFileProblem(const std::string& hostPath);
 // of this user with mode 0700; otherwise, and when the path is too long for a socket address,
 // the answer is "" and problem says why.
 std::string InstanceSocketPath(std::string* problem = nullptr);
+// Tests: the folder in which garbwise-UID is made in place of /tmp.
+void SetFallbackBase(const std::string& folder);
 
 // The answer to one request, given now or later (after the editor asked its user). A reply
 // whose other start has gone away takes answers and drops them.

@@ -12,6 +12,11 @@
 #include <QMouseEvent>
 #include <QUrl>
 #include <algorithm>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <cstring>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +32,9 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/files.h"
+#include "platform/user/dialog.h"
 #include "platform/user/instance.h"
+#include "platform/user/message_box.h"
 #include "platform/user/screen_impl.h"
 #include "platform/user/window_impl.h"
 #include "support/gui_support.h"
@@ -59,6 +66,9 @@ struct Editor {
     bool canUndo = false, canRedo = false;
     int kind = 0;
     bool part = false;
+    std::u16string settle; // what settling the changes answers ("" to go on)
+    int settles = 0;
+    bool askInABox = false; // settling shows a device message box, answered by the test
 };
 
 class Frame : public ::testing::Test {
@@ -89,6 +99,13 @@ protected:
             return device::OpenResult{true, {}};
         };
         hooks.reload = [this] { ++editor.reloads; };
+        hooks.settleChanges = [this] {
+            ++editor.settles;
+            if (editor.askInABox &&
+                MessageBoxW(nullptr, u"x", u"Save changes to x.skin.ini?", MB_YESNOCANCEL) == IDCANCEL)
+                return std::u16string(u"cancelled");
+            return editor.settle;
+        };
         hooks.undo = [this] { ++editor.undos; };
         hooks.redo = [this] { ++editor.redos; };
         hooks.canUndo = [this] { return editor.canUndo; };
@@ -293,6 +310,124 @@ TEST_F(Frame, ASecondStartHandsItsPathToTheFirst)
 
     setenv("GARBWISE_INSTANCE_SOCKET", (scratch / "nobody").c_str(), 1);
     EXPECT_EQ(device::HandOverSkin(skin.string()), -1);
+}
+
+// File > Open..., Open Recent, a drop, Reload and a hand-over all settle the open skin's
+// changes first; when the user keeps them (Cancel), nothing is opened or reloaded and the second
+// start ends with 1.
+TEST_F(Frame, EveryWayOfReplacingTheSkinSettlesItsChangesFirst)
+{
+    const fs::path skin = Skin("next.skin.ini");
+    const QString path = QString::fromStdString(skin.string());
+    editor.path = kernel::DevicePath(Skin("open.skin.ini").string());
+    device::EditorChanged();
+    device::RememberSkin(skin.string());
+    answer = path;
+    struct Route {
+        const char* name;
+        std::function<void()> run;
+        int expectedCode; // the second start's exit status when it goes on; -2 for no second start
+    };
+    std::atomic<int> code = -2;
+    const std::vector<Route> routes{
+        {"File > Open...", [&] { frame->Action(QStringLiteral("open"))->trigger(); }, -2},
+        {"Open Recent",
+         [&] {
+             emit frame->RecentMenu()->aboutToShow();
+             for (QAction* action : frame->RecentMenu()->actions())
+                 if (action->data().toString() == path) {
+                     action->trigger();
+                     break;
+                 }
+         },
+         -2},
+        {"a drop",
+         [&] {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(path)});
+             const QPoint at = frame->View()->viewport()->rect().center();
+             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(frame->View()->viewport(), &enter);
+             QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(frame->View()->viewport(), &drop);
+         },
+         -2},
+        {"Reload", [&] { frame->Action(QStringLiteral("reload"))->trigger(); }, -2},
+        {"a hand-over",
+         [&] {
+             std::thread second([&] { code = device::HandOverSkin(skin.string()); });
+             guitest::WaitFor([&] { return code != -2; }, 10000);
+             second.join();
+         },
+         0},
+    };
+    for (const bool keep : {true, false}) {
+        for (const Route& route : routes) {
+            SCOPED_TRACE(std::string(route.name) + (keep ? ", kept" : ", let go"));
+            editor.settle = keep ? u"cancelled" : u"";
+            editor.settles = 0;
+            editor.opened.clear();
+            editor.reloads = 0;
+            code = -2;
+            route.run();
+            ASSERT_TRUE(guitest::WaitFor([&] { return editor.settles > 0; }, 10000)) << "not asked";
+            guitest::WaitFor([&] { return !editor.opened.empty() || editor.reloads > 0 || keep; }, 10000);
+            const bool replaced = !editor.opened.empty() || editor.reloads > 0;
+            EXPECT_EQ(replaced, !keep);
+            if (route.expectedCode != -2) {
+                EXPECT_EQ(code, keep ? 1 : route.expectedCode);
+            }
+            editor.path = kernel::DevicePath(Skin("open.skin.ini").string());
+        }
+    }
+}
+
+// While the editor asks its user, a second start hears "asking" and waits; then it hears the
+// outcome. A connection that waits like this is not idle.
+TEST_F(Frame, AHandOverWaitingForTheUserHearsAskingThenTheOutcome)
+{
+    const fs::path skin = Skin("next.skin.ini");
+    editor.askInABox = true;
+    user::SetIdleLimit(100);
+    std::vector<std::string> lines;
+    std::atomic<bool> done = false;
+    std::atomic<bool> heardAsking = false;
+    std::thread second([&] {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, (scratch / "socket").c_str(), sizeof(address.sun_path) - 1);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+            const std::string request = "open " + skin.string() + "\n";
+            send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            std::string got;
+            char buffer[256];
+            pollfd p{fd, POLLIN, 0};
+            while (poll(&p, 1, 20000) > 0) {
+                const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+                if (n <= 0)
+                    break;
+                got.append(buffer, static_cast<std::size_t>(n));
+                if (got.rfind("asking\n", 0) == 0)
+                    heardAsking = true;
+            }
+            for (std::size_t start = 0, end; (end = got.find('\n', start)) != std::string::npos; start = end + 1)
+                lines.push_back(got.substr(start, end - start));
+        }
+        close(fd);
+        done = true;
+    });
+    // The box is up, the second start told.
+    ASSERT_TRUE(guitest::WaitFor([&] { return heardAsking.load(); }, 10000));
+    user::Window* box = user::Screen::Get().Top();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Text(), u"Save changes to x.skin.ini?");
+    SendMessageW(box->Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+    ASSERT_TRUE(guitest::WaitFor([&] { return done.load(); }, 10000));
+    second.join();
+    user::SetIdleLimit(10000);
+    EXPECT_EQ(lines, (std::vector<std::string>{"asking", "error cancelled"}));
+    EXPECT_TRUE(editor.opened.empty());
 }
 
 TEST_F(Frame, EditMenuFollowsTheEditorsHistory)
