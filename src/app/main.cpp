@@ -83,6 +83,9 @@ int main(int argc, char** argv)
         CGarbwiseDialog::SetStartPath(startSkin.c_str());
     }
 
+    if (!options.carryOverFile.empty())
+        CGarbwiseDialog::SetCarryOverFile(options.carryOverFile);
+
     constexpr int kShowNormal = 1; // SW_SHOWNORMAL
     WCHAR commandLine[] = u"";
     const int code = WinMain(kernel::ProgramInstance(), nullptr, commandLine, kShowNormal);

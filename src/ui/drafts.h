@@ -31,4 +31,18 @@ std::optional<Draft> Read(const std::string& file);
 // The drafts newer than their skins (or whose skins are gone), newest first.
 std::vector<Draft> Pending();
 
+// What a restart in the other screen profile carries over: the open skin, its item and part,
+// and its text while it has unsaved changes. Kept in one file beside the drafts until read.
+struct CarryOver {
+    std::u16string skinPath;
+    int item = 0;
+    int part = 0;
+    bool modified = false;
+    std::u16string text; // with modified
+};
+// Writes it and answers the file's host path ("" when it could not be written).
+std::string WriteCarryOver(const CarryOver& carry);
+// Reads and removes the file; none when it holds no carry-over.
+std::optional<CarryOver> TakeCarryOver(const std::string& file);
+
 } // namespace drafts

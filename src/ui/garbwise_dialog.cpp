@@ -109,6 +109,7 @@ void CGarbwiseDialog::OnInitDialog(HWND window)
         OpenSkinFile(startPath);
         startPath = nullptr;
     }
+    TakeUpCarryOver();
 }
 
 void CGarbwiseDialog::OpenSkin(int index)
@@ -270,6 +271,8 @@ INT_PTR CGarbwiseDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LP
         return 1;
     case kDesktopStartedMessage:
         device::EditorChanged();
+        if (carriedOver)
+            device::ShowStatusNote(u"The screen profile changed: the undo history starts afresh.");
         // Drafts left by an editor that did not end as it should are offered once the window shows.
         OfferDrafts();
         return 1;

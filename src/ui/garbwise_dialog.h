@@ -64,6 +64,9 @@ public:
     // A skin to open when the window starts (a path named on the command line); the text must
     // live until then.
     static void SetStartPath(const WCHAR* path);
+    // What a restart in the other screen profile carried over (a host path), taken up when the
+    // window starts.
+    static void SetCarryOverFile(const std::string& hostPath);
 
     // For tests and the desktop frame: what the window holds.
     CVantelSkin* GetSkin() const { return skin; }
@@ -180,6 +183,9 @@ private:
     void FindDrafts();
     void OfferDrafts();
     bool RecoverDraft(const std::u16string& path, const std::u16string& text, bool skinGone);
+    // The restart in the other screen profile: what it carries over, and taking it up.
+    std::string WriteCarryOver();
+    void TakeUpCarryOver();
     // A dialog runs over the window, a drag is under way, or the editor is asking already.
     bool Busy() const;
     bool OnKeyDown(WPARAM key);
@@ -200,6 +206,7 @@ private:
     bool fileProblemReported = false;       // the file is gone or unreadable and was reported
     bool draftDue = false;                  // the draft timer runs; the draft is written when it fires
     bool startedWithPath = false;           // a skin was named on the command line
+    bool carriedOver = false;               // started by a profile switch, with what it carried
     std::vector<drafts::Draft> draftsFound; // at the start, until offered
 
 public:

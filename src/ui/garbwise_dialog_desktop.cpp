@@ -76,6 +76,7 @@ void CGarbwiseDialog::RegisterDesktopHooks()
     };
     hooks.reload = [this] { ReloadSkin(false); };
     hooks.settleChanges = [this] { return SettleChanges(); };
+    hooks.writeCarryOver = [this] { return WriteCarryOver(); };
     hooks.undo = [this] { Undo(); };
     hooks.redo = [this] { Redo(); };
     hooks.canUndo = [this] { return CanUndo(); };

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "app/module_folder.h"
+#include "core/ptr_array.h"
 #include "core/text.h"
 #include "platform/crt/wide.h"
 #include "platform/device/desktop.h"
+#include "platform/kernel/files.h"
 #include "platform/user/message_box.h"
 #include "skin/vantel_skin.h"
 #include "ui/drafts.h"
@@ -16,6 +18,8 @@
 namespace {
 
 constexpr int kSkinLabel = 1007;
+
+std::string carryOverFile;
 
 std::u16string FileNameOf(const std::u16string& path)
 {
@@ -141,4 +145,50 @@ bool CGarbwiseDialog::RecoverDraft(const std::u16string& path, const std::u16str
     WatchOpenFile();
     DocumentChanged();
     return true;
+}
+
+void CGarbwiseDialog::SetCarryOverFile(const std::string& hostPath) { carryOverFile = hostPath; }
+
+std::string CGarbwiseDialog::WriteCarryOver()
+{
+    if (!skin || !skinPath)
+        return {};
+    if (partChecksChanged) {
+        StorePartChecks();
+        partChecksChanged = false;
+        ReapplyCurrentStyle();
+    }
+    CommitStep();
+    drafts::CarryOver carry;
+    carry.skinPath = skinPath;
+    carry.item = currentIndex;
+    carry.part = CurrentPart();
+    carry.modified = IsModified();
+    if (carry.modified)
+        carry.text = SkinText(skin);
+    return drafts::WriteCarryOver(carry);
+}
+
+void CGarbwiseDialog::TakeUpCarryOver()
+{
+    if (carryOverFile.empty())
+        return;
+    const std::optional<drafts::CarryOver> carry = drafts::TakeCarryOver(carryOverFile);
+    carryOverFile.clear();
+    if (!carry)
+        return;
+    const kernel::FileContent file = kernel::ReadRegularFile(kernel::HostPath(carry->skinPath.c_str()), 1, true);
+    const bool gone = file.error == ERROR_FILE_NOT_FOUND || file.error == ERROR_PATH_NOT_FOUND;
+    if (carry->modified) {
+        if (!RecoverDraft(carry->skinPath, carry->text, gone))
+            return;
+    } else if (gone || !OpenSkinFile(carry->skinPath.c_str())) {
+        return;
+    }
+    carriedOver = true;
+    if (items && carry->item >= 0 && carry->item < items->count)
+        SelectItem(carry->item);
+    if (carry->part >= 0 && carry->part <= 3)
+        SelectPart(carry->part);
+    InvalidateRect(hwnd, nullptr, TRUE);
 }

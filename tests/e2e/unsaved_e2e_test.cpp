@@ -268,3 +268,59 @@ TEST_F(Starts, AtTheSameMomentGiveOneEditor)
 }
 
 } // namespace
+
+namespace {
+
+class Profile : public Unsaved {};
+
+// View > Profile asks with Cancel; OK restarts on the other screen with the same skin, item,
+// part and unsaved changes, at the largest zoom that fits.
+TEST_F(Profile, ASwitchCarriesTheOpenSkinOver)
+{
+    e2e::Process& editor = StartEditor({"--zoom", "1", "--no-panel", SkinFile("aqua").string()});
+    // The third item (Page Down on the canvas, twice), its text label in bold.
+    const QRect list = Screen().ControlRect(1006);
+    TapPoint(QPoint(list.right() - 4, list.bottom() + 150));
+    Key("Next");
+    Key("Next");
+    WaitFor([](const e2e::Look& l) { return l.Control(1003) && l.Control(1003)->value("selected").toInt() == 2; },
+            "the third item");
+    Change();
+    const int part = Screen().Control(1006)->value("mark").toInt();
+
+    for (const int button : {kCancel, 1}) {
+        SCOPED_TRACE(button);
+        Focus(FrameWindow());
+        // Profile is the View menu's first entry ("p" is the panel's mnemonic too).
+        Key("alt+v");
+        Key("Right");
+        Key("q");
+        WaitForTop("Switch to QVGA 240 x 320?");
+        PressButton(button);
+    }
+    // The same process runs the restarted editor.
+    // "ok X Y WIDTH HEIGHT ZOOM SCALE": the screen 240 device pixels wide.
+    const auto qvga = [](const std::string& answer) {
+        int x, y, w, h, zoom, scale;
+        return std::sscanf(answer.c_str(), "ok %d %d %d %d %d %d", &x, &y, &w, &h, &zoom, &scale) == 6 && scale > 0 &&
+               w / scale == 240;
+    };
+    std::string geometry;
+    for (int attempt = 0; attempt < 300 && !qvga(geometry = Ask("geometry", 500)); ++attempt)
+        usleep(100 * 1000);
+    ASSERT_FALSE(WaitForExit(editor, 0)) << editor.Output();
+    area_ = Geometry();
+    EXPECT_EQ(area_.rect.width() / area_.scale, 240) << geometry;
+    EXPECT_EQ(area_.zoom, 3) << "not the largest zoom that fits";
+    const e2e::Look look = WaitFor(
+        [](const e2e::Look& l) {
+            return l.Control(1007) && l.Control(1007)->value("text").toString().endsWith("aqua.skin.ini");
+        },
+        "aqua open again");
+    EXPECT_EQ(look.Control(1003)->value("selected").toInt(), 2);
+    EXPECT_EQ(look.Control(1006)->value("mark").toInt(), part);
+    EXPECT_NE(Title().find("aqua.skin.ini*"), std::string::npos) << "the unsaved changes were not carried over";
+    EXPECT_EQ(Bytes(SkinFile("aqua")), Pristine("aqua"));
+}
+
+} // namespace

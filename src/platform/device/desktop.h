@@ -31,6 +31,10 @@ struct EditorHooks {
     // <name>?" (Yes saves them, No drops them, Cancel keeps them). Answers "" to go on, else
     // why not (Cancel, a save that failed).
     std::function<std::u16string()> settleChanges;
+    // Before a restart in the other screen profile: writes what the restarted editor takes up
+    // (the skin, its item and part, unsaved changes) and answers the file's host path, "" with
+    // no skin open.
+    std::function<std::string()> writeCarryOver;
     // Undo and redo of the open skin's history, and whether there is a step to take.
     std::function<void()> undo;
     std::function<void()> redo;
@@ -61,6 +65,9 @@ const EditorHooks& CurrentEditorHooks();
 // The editor tells the desktop that what it shows around the screen may have changed: the
 // title (file name, unsaved mark), the undo state, the current item of the states strip.
 void EditorChanged();
+
+// A note for the user in the status line for a while ("the undo history starts afresh").
+void ShowStatusNote(const std::u16string& note);
 
 // Writes the open skin's state sheet as PNG to a host path, answering "" or an error message
 // for the user. The program registers it (the sheet is the renderer's), File > Export sheet...

@@ -36,6 +36,7 @@
 #include "platform/kernel/files.h"
 #include "platform/user/dialog.h"
 #include "platform/user/instance.h"
+#include "platform/user/message_box.h"
 #include "platform/user/screen_impl.h"
 #include "platform/user/window_impl.h"
 
@@ -603,7 +604,8 @@ void DeviceFrame::Screenshot()
 bool DeviceFrame::SwitchProfile(bool qvga)
 {
     // The screen's layout follows its profile from the start, so a switch restarts the
-    // editor, through its Done button: with a skin open it asks to save first.
+    // editor; what is open goes along (the skin, its item and part, unsaved changes, the
+    // simulated figures, the panel).
     const bool now = gdi::ScreenScale() == 1;
     const auto showCurrent = [this, now] {
         (now ? qvgaAction_ : vgaAction_)->setChecked(true);
@@ -621,9 +623,49 @@ bool DeviceFrame::SwitchProfile(bool qvga)
         showCurrent();
         return false;
     }
+    const EditorHooks& hooks = CurrentEditorHooks();
+    const std::u16string path = hooks.skinPath ? hooks.skinPath() : std::u16string();
+    if (!path.empty()) {
+        const std::u16string caption = qvga ? u"Switch to QVGA 240 x 320?" : u"Switch to VGA 480 x 640?";
+        const int answer = MessageBoxW(top->Handle(),
+                                       u"The editor restarts on the other screen with the same skin, item and part, "
+                                       u"and keeps the unsaved changes; the undo history starts afresh.",
+                                       caption.c_str(), MB_OKCANCEL | MB_ICONQUESTION);
+        if (answer != IDOK) {
+            showCurrent();
+            return false;
+        }
+    }
+    carryOver_ = hooks.writeCarryOver ? hooks.writeCarryOver() : std::string();
+    if (!path.empty() && carryOver_.empty()) {
+        MessageBoxW(top->Handle(), u"The open skin could not be carried over; the screen stays as it is.", u"",
+                    MB_OK | MB_ICONWARNING);
+        showCurrent();
+        return false;
+    }
+    // The simulated figures as a device profile, read by the restarted editor.
+    if (!carryOver_.empty()) {
+        const std::string profile = SimulatedProfileText();
+        profileFile_ = carryOver_ + ".profile";
+        if (kernel::ReplaceFileContent(profileFile_, profile.data(), profile.size()) != ERROR_SUCCESS)
+            profileFile_.clear();
+    }
     RequestProfileRestart(qvga);
-    PostMessageW(top->Handle(), WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    // The main window's cancel ends it without "Save skin?": nothing is left behind.
+    PostMessageW(top->Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
     return true;
+}
+
+void DeviceFrame::ShowNote(const QString& note)
+{
+    note_ = note;
+    UpdateStatus();
+    QTimer::singleShot(15000, this, [this, note] {
+        if (note_ == note) {
+            note_.clear();
+            UpdateStatus();
+        }
+    });
 }
 
 void DeviceFrame::SetZoom(int zoom)
@@ -708,7 +750,10 @@ QString DeviceFrame::StatusText()
     return text;
 }
 
-void DeviceFrame::UpdateStatus() { status_->setText(StatusText()); }
+void DeviceFrame::UpdateStatus()
+{
+    status_->setText(note_.isEmpty() ? StatusText() : note_ + QStringLiteral("      ") + StatusText());
+}
 
 void DeviceFrame::EditorChanged()
 {
@@ -847,20 +892,58 @@ bool DeviceFrame::SessionEnding()
     return !hooks.settleChanges || hooks.settleChanges().empty();
 }
 
-int FittingZoom(bool withPanel)
+std::string SimulatedProfileText()
+{
+    const kernel::SimulatedDevice& d = kernel::Device();
+    std::string text = "# The simulated figures of an editor switching its screen profile.\n";
+    const auto line = [&text](const std::string& key, unsigned long long value) {
+        text += key + " = " + std::to_string(value) + "\n";
+    };
+    if (auto v = d.BatteryPercent())
+        line("battery.percent", *v);
+    if (auto v = d.BatteryFlag())
+        line("battery.flag", *v);
+    if (auto v = d.AcLineStatus())
+        line("ac.line", *v);
+    if (auto v = d.Memory()) {
+        line("memory.total", v->total);
+        line("memory.free", v->free);
+    }
+    if (auto v = d.Store()) {
+        line("store.total", v->total);
+        line("store.free", v->free);
+    }
+    for (const auto& [path, card] : d.Cards()) {
+        const std::string key = "card[" + wide::ToUtf8(path) + "]";
+        line(key + ".total", card.total);
+        line(key + ".free", card.free);
+        line(key + ".present", card.present ? 1 : 0);
+    }
+    if (d.Backlight() == kernel::BacklightMode::Absent)
+        text += "backlight = absent\n";
+    else if (d.Backlight() == kernel::BacklightMode::Values)
+        for (const auto& [name, value] : d.BacklightValues())
+            line("backlight." + (name.empty() ? std::string("@") : wide::ToUtf8(name)), value);
+    return text;
+}
+
+int FittingZoomFor(int width, int height, bool withPanel)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return 1;
     const QRect room = screen->availableGeometry();
     const int panel = withPanel ? 340 : 0;
-    const int w = user::Screen::Get().Width();
-    const int h = user::Screen::Get().Height();
     for (int z = 3; z > 1; --z) {
-        if (w * z + panel <= room.width() && h * z + 60 <= room.height())
+        if (width * z + panel <= room.width() && height * z + 60 <= room.height())
             return z;
     }
     return 1;
+}
+
+int FittingZoom(bool withPanel)
+{
+    return FittingZoomFor(user::Screen::Get().Width(), user::Screen::Get().Height(), withPanel);
 }
 
 void RequestProfileRestart(bool qvga)
@@ -906,6 +989,12 @@ void EditorChanged()
         frame->EditorChanged();
 }
 
+void ShowStatusNote(const std::u16string& note)
+{
+    if (frame)
+        frame->ShowNote(user::ToQString(note));
+}
+
 bool RestartRequested(std::vector<std::string>* arguments)
 {
     if (!restart)
@@ -913,12 +1002,18 @@ bool RestartRequested(std::vector<std::string>* arguments)
     arguments->clear();
     if (restartQvga)
         arguments->push_back("--qvga");
-    if (frame)
-        arguments->push_back("--zoom=" + std::to_string(frame->View()->Zoom()));
-    if (!started.profileFile.empty())
+    // The largest zoom that fits the desktop on the other screen.
+    const bool panel = frame && frame->PanelShown();
+    const int width = restartQvga ? 240 : 480;
+    arguments->push_back("--zoom=" + std::to_string(FittingZoomFor(width, width * 4 / 3, panel)));
+    if (frame && !frame->ProfileFile().empty())
+        arguments->push_back("--device-profile=" + frame->ProfileFile());
+    else if (!started.profileFile.empty())
         arguments->push_back("--device-profile=" + started.profileFile);
-    if (frame && !frame->PanelShown())
+    if (!panel)
         arguments->push_back("--no-panel");
+    if (frame && !frame->CarryOverFile().empty())
+        arguments->push_back("--carry-over=" + frame->CarryOverFile());
     return true;
 }
 

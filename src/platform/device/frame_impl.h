@@ -87,9 +87,14 @@ public:
     void Redo();
     void ExportSheet();
     void Screenshot();
-    // Switches the screen profile (a restart of the editor, through its Done button); false
-    // when a dialog of the editor is open.
+    // Switches the screen profile: asks (Cancel keeps it), then restarts the editor with what
+    // is open carried over. False when it stays (a dialog is open, the user cancelled).
     bool SwitchProfile(bool qvga);
+    // What a switch hands to the restarted editor (host paths, empty without a switch).
+    const std::string& CarryOverFile() const { return carryOver_; }
+    const std::string& ProfileFile() const { return profileFile_; }
+    // A note shown in the status line for a while.
+    void ShowNote(const QString& note);
 
     // The desktop's ways out (close button, File > Quit, Ctrl+Q): cancels the dialogs over the
     // main window, asks about unsaved changes, ends the editor unless the user cancelled.
@@ -144,6 +149,9 @@ private:
     QTimer* statesTimer_ = nullptr;                 // the states strip follows screen changes, a few at a time
     std::shared_ptr<user::InstanceReply> handOver_; // the second start whose open runs now
     bool quitting_ = false;                         // a way out is cancelling dialogs or asking
+    std::string carryOver_;                         // the file a profile switch hands over
+    std::string profileFile_;                       // the simulated figures it hands over
+    QString note_;                                  // shown before the status text while set
 };
 
 // The skin file a drop or a second start names, as a host path; empty when it is none.
@@ -173,8 +181,11 @@ void ChooseState(QWidget* panel, int index);
 // and the screen does not repaint for it.
 bool DrawingStates();
 
-// The zoom that fits the desktop, 1 to 3.
+// The zoom that fits the desktop, 1 to 3: for the screen shown, or one of that size.
 int FittingZoom(bool withPanel);
+int FittingZoomFor(int width, int height, bool withPanel);
+// The simulated device's figures as the text of a device-profile file.
+std::string SimulatedProfileText();
 
 // Asks for a restart in the other screen profile once the editor has ended.
 void RequestProfileRestart(bool qvga);

@@ -94,6 +94,11 @@ int ParseOptions(int argc, char** argv, Options* options)
             if (!value)
                 return Usage("option requires an argument", arg);
             options->profileFile = value;
+        } else if (ValueOf("--carry-over", argc, argv, &i, &value)) {
+            // The editor's own restart in the other screen profile; not for users.
+            if (!value)
+                return Usage("option requires an argument", arg);
+            options->carryOverFile = value;
         } else if (ValueOf("--screenshot", argc, argv, &i, &value)) {
             if (!value)
                 return Usage("option requires an argument", arg);

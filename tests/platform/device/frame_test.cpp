@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -585,6 +586,50 @@ TEST_F(Frame, ExportAndScreenshotWriteWhereTheUserChose)
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
               user::Screen::Get().Render().convertToFormat(QImage::Format_RGB32));
+}
+
+} // namespace
+
+namespace {
+
+// The figures a profile switch hands to the restarted editor come back as they were.
+TEST(SimulatedProfile, TheTextGivesTheSameFiguresBack)
+{
+    kernel::SimulatedDevice& d = kernel::Device();
+    d.Reset();
+    d.SetBatteryPercent(BYTE{37});
+    d.SetBatteryFlag(BYTE{8});
+    d.SetAcLineStatus(BYTE{1});
+    d.SetMemory(kernel::SimulatedAmount{64u << 20, 30u << 20});
+    d.SetStore(kernel::SimulatedAmount{128u << 20, 100u << 20});
+    d.SetCard(u"\\Storage Card", kernel::SimulatedCard{true, 2ull << 30, 1500ull << 20});
+    d.SetCard(u"\\SD", kernel::SimulatedCard{false, 0, 0});
+    d.SetBacklightValue(u"BrightNess", 7);
+    d.SetBacklightValue(u"", 3);
+    const std::string text = device::SimulatedProfileText();
+    const auto figures = [&d] {
+        std::ostringstream out;
+        out << int(d.BatteryPercent().value_or(0)) << " " << int(d.BatteryFlag().value_or(0)) << " "
+            << int(d.AcLineStatus().value_or(0)) << " " << d.Memory()->total << " " << d.Memory()->free << " "
+            << d.Store()->total << " " << d.Store()->free;
+        for (const auto& [path, card] : d.Cards())
+            out << " " << testsupport::U8(path) << " " << card.present << " " << card.total << " " << card.free;
+        for (const auto& [name, value] : d.BacklightValues())
+            out << " " << testsupport::U8(name) << "=" << value;
+        return out.str();
+    };
+    const std::string before = figures();
+    d.Reset();
+    std::vector<std::string> errors;
+    EXPECT_TRUE(d.ApplyProfile(text, &errors)) << text;
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(figures(), before) << text;
+
+    d.Reset();
+    d.SetBacklightMode(kernel::BacklightMode::Absent);
+    d.ApplyProfile(device::SimulatedProfileText(), &errors);
+    EXPECT_EQ(d.Backlight(), kernel::BacklightMode::Absent);
+    d.Reset();
 }
 
 } // namespace
