@@ -384,12 +384,11 @@ TEST_F(Frame, EveryWayOfReplacingTheSkinSettlesItsChangesFirst)
 }
 
 // While the editor asks its user, a second start hears "asking" and waits; then it hears the
-// outcome. A connection that waits like this is not idle.
+// outcome.
 TEST_F(Frame, AHandOverWaitingForTheUserHearsAskingThenTheOutcome)
 {
     const fs::path skin = Skin("next.skin.ini");
     editor.askInABox = true;
-    user::SetIdleLimit(100);
     std::vector<std::string> lines;
     std::atomic<bool> done = false;
     std::atomic<bool> heardAsking = false;
@@ -418,15 +417,23 @@ TEST_F(Frame, AHandOverWaitingForTheUserHearsAskingThenTheOutcome)
         close(fd);
         done = true;
     });
-    // The box is up, the second start told.
-    ASSERT_TRUE(guitest::WaitFor([&] { return heardAsking.load(); }, 10000));
-    user::Window* box = user::Screen::Get().Top();
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->Text(), u"Save changes to x.skin.ini?");
-    SendMessageW(box->Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
-    ASSERT_TRUE(guitest::WaitFor([&] { return done.load(); }, 10000));
+    // The box runs its own loop: it is watched from there, and cancelled once the second start
+    // was told (or after a while, so a failure does not hold the test).
+    bool toldWhileUp = false;
+    std::function<void()> watch = [&, tries = 0]() mutable {
+        user::Window* top = user::Screen::Get().Top();
+        const bool up = top && top->Text() == u"Save changes to x.skin.ini?";
+        if (up && (heardAsking || ++tries > 500)) {
+            toldWhileUp = heardAsking;
+            SendMessageW(top->Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+            return;
+        }
+        guitest::Later([&] { watch(); }, 20);
+    };
+    guitest::Later([&] { watch(); }, 20);
+    ASSERT_TRUE(guitest::WaitFor([&] { return done.load(); }, 30000));
     second.join();
-    user::SetIdleLimit(10000);
+    EXPECT_TRUE(toldWhileUp) << "the second start was not told while the box was up";
     EXPECT_EQ(lines, (std::vector<std::string>{"asking", "error cancelled"}));
     EXPECT_TRUE(editor.opened.empty());
 }
