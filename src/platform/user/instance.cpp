@@ -257,14 +257,16 @@ std::optional<std::string> RequestFramer::NextLine()
 
 std::string ReadableRegularFileProblem(const std::string& hostPath)
 {
-    Descriptor file{open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    // A device or FIFO is never opened (opening some devices does something); the type is
+    // checked again on the opened file, so nothing can be swapped in between.
     struct stat info {};
-    if (file.fd < 0) {
-        // A FIFO or device that refuses a reader is still no regular file.
-        if (errno != ENOENT && errno != EACCES && stat(hostPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-            return "not a regular file";
+    if (stat(hostPath.c_str(), &info) != 0)
         return std::strerror(errno);
-    }
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    Descriptor file{open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0)
+        return std::strerror(errno);
     if (fstat(file.fd, &info) != 0)
         return std::strerror(errno);
     if (!S_ISREG(info.st_mode))
