@@ -33,7 +33,8 @@ void Check(const std::string& line)
         (request.argument.empty() || request.argument[0] != '/'))
         fuzzsupport::Fail("an accepted path is not absolute");
     if (request.verb != "open" && request.verb != "screenshot" && request.verb != "find" && request.verb != "raise" &&
-        request.verb != "geometry" && request.verb != "windows")
+        request.verb != "geometry" && request.verb != "windows" && request.verb != "panel" &&
+        request.verb != "problems")
         fuzzsupport::Fail("an unknown verb was accepted");
 }
 

@@ -7,12 +7,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/device/desktop.h"
 
 #include "platform/device/desktop.h"
 #include "platform/user/instance.h"
 
 class QAction;
 class QLabel;
+class QListWidget;
 class QMenu;
 class QScrollArea;
 class QTimer;
@@ -33,6 +38,18 @@ public:
     explicit ScreenView(QGraphicsScene* scene);
     void SetZoom(int zoom);
     int Zoom() const { return zoom_; }
+    // Physical pixels of one device pixel at a zoom on this desktop: the zoom times the
+    // desktop's scale, to the nearest whole number, so a device pixel is always a block of
+    // whole physical pixels (zoom 1 at 150 % is 2 x 2).
+    int BlockAt(int zoom) const;
+    int Block() const { return BlockAt(zoom_); }
+    // The view's size (logical pixels) at a zoom, its alignment margin included.
+    QSize SizeAt(int zoom) const;
+    // Moves the picture by less than a logical pixel so that it starts on a physical pixel
+    // of the window; called whenever the view may have moved in the window.
+    void Align();
+    // The screen's top-left corner in the window, in physical pixels.
+    QPoint PhysicalOrigin() const;
     // The grid between device pixels, shown from zoom 3 up.
     void SetGrid(bool on);
     bool Grid() const { return grid_; }
@@ -58,7 +75,10 @@ protected:
 private:
     void TrackPointer(QPoint viewportPosition);
 
+    qreal Ratio() const;
+
     int zoom_ = 1;
+    QPoint margin_; // logical pixels before the picture, so that it starts on a physical pixel
     bool grid_ = false;
     QImage shown_;
     QPoint pointer_{-1, -1};
@@ -70,8 +90,14 @@ class DeviceFrame : public QMainWindow {
 public:
     DeviceFrame(int zoom, bool panelShown);
     ScreenView* View() { return view_; }
-    void SetZoom(int zoom);
+    // Zooms when the frame then fits the desktop's free area; else keeps the zoom in use and
+    // says why in the status line. Answers whether the zoom is the one asked.
+    bool SetZoom(int zoom);
+    // Whether the frame at that zoom fits the desktop's free area.
+    bool FitsAt(int zoom) const;
     void ShowPanel(bool shown);
+    // The Problems list's rows with their places on the desktop, as JSON.
+    std::string DescribeProblems() const;
     bool PanelShown() const;
     void SetGrid(bool on);
     void Raise();
@@ -83,9 +109,13 @@ public:
     // The desktop commands, as the menus run them.
     void OpenWithDialog();
     void Reload();
+    // File > Save and File > Save As...: the device's commands, on the main window only.
+    void Save(bool as);
     void Undo();
     void Redo();
     void ExportSheet();
+    void ExportPack();
+    bool OpenPack(const QString& hostPath);
     void Screenshot();
     // Switches the screen profile: asks (Cancel keeps it), then restarts the editor with what
     // is open carried over. False when it stays (a dialog is open, the user cancelled).
@@ -93,8 +123,6 @@ public:
     // What a switch hands to the restarted editor (host paths, empty without a switch).
     const std::string& CarryOverFile() const { return carryOver_; }
     const std::string& ProfileFile() const { return profileFile_; }
-    // A note shown in the status line for a while.
-    void ShowNote(const QString& note);
 
     // The desktop's ways out (close button, File > Quit, Ctrl+Q): cancels the dialogs over the
     // main window, asks about unsaved changes, ends the editor unless the user cancelled.
@@ -109,6 +137,8 @@ public:
     // The status line under the screen: the pointer's device pixel, its colour and the
     // selected part's rectangle in item coordinates.
     QString StatusText();
+    // A desktop message in the status line for a few seconds, in place of the pointer's pixel.
+    void ShowStatusMessage(const QString& message);
     QMenu* RecentMenu() { return recentMenu_; }
     QAction* Action(const QString& name) const;
     QWidget* Panel() const;
@@ -135,23 +165,33 @@ private:
     ScreenView* view_ = nullptr;
     QLabel* status_ = nullptr;
     QScrollArea* panelArea_ = nullptr;
+    // The right-hand column: the emulator panel above the problems of the open skin.
+    QWidget* sideColumn_ = nullptr;
+    QListWidget* problems_ = nullptr;
+    QTimer* problemsTimer_ = nullptr;
+    std::vector<Problem> shownProblems_;
+    void RefreshProblems();
     QAction* panelAction_ = nullptr;
     QAction* gridAction_ = nullptr;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
     QAction* reloadAction_ = nullptr;
+    QAction* saveAction_ = nullptr;
+    QAction* saveAsAction_ = nullptr;
     QAction* exportAction_ = nullptr;
+    QAction* packAction_ = nullptr;
     QAction* vgaAction_ = nullptr;
     QAction* qvgaAction_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     std::vector<QAction*> zoomActions_;
     std::u16string lastPath_;
-    QTimer* statesTimer_ = nullptr;                 // the states strip follows screen changes, a few at a time
+    QTimer* statesTimer_ = nullptr; // the states strip follows screen changes, a few at a time
+    QString statusMessage_;
+    QTimer* statusMessageTimer_ = nullptr;
     std::shared_ptr<user::InstanceReply> handOver_; // the second start whose open runs now
     bool quitting_ = false;                         // a way out is cancelling dialogs or asking
     std::string carryOver_;                         // the file a profile switch hands over
     std::string profileFile_;                       // the simulated figures it hands over
-    QString note_;                                  // shown before the status text while set
 };
 
 // The skin file a drop or a second start names, as a host path; empty when it is none.
@@ -170,8 +210,13 @@ DeviceFrame* ShowFrameNow();
 QWidget* MakeEmulatorPanel(QWidget* parent);
 // The panel's states strip follows the current item (after EditorChanged or a screen change).
 void RefreshStates(QWidget* panel);
-// The profile shown in the panel follows a switch from the menu.
+// The profile shown in the panel follows a switch from the menu; its zoom the zoom in use.
 void ShowProfile(QWidget* panel, bool qvga);
+void ShowZoom(QWidget* panel, int zoom);
+// The panel's named fields (spin boxes, lists, check boxes, buttons, the strip's cells).
+std::vector<std::pair<QString, QWidget*>> PanelFields(QWidget* panel);
+// The panel's fixed width (logical pixels), its scroll bar aside.
+int PanelWidth();
 
 // What the strip shows (caption and picture at device pixels), and a click on its state n.
 std::vector<std::pair<QString, QImage>> StatePictures(QWidget* panel);
@@ -181,7 +226,8 @@ void ChooseState(QWidget* panel, int index);
 // and the screen does not repaint for it.
 bool DrawingStates();
 
-// The zoom that fits the desktop, 1 to 3: for the screen shown, or one of that size.
+// The largest zoom, 1 to 3, at which a frame fits the desktop's free area: for the screen
+// shown, or for one of that size.
 int FittingZoom(bool withPanel);
 int FittingZoomFor(int width, int height, bool withPanel);
 // The simulated device's figures as the text of a device-profile file.

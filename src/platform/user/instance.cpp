@@ -217,7 +217,8 @@ InstanceRequest ParseInstanceRequest(std::string_view line)
     } else if (request.verb == "open" || request.verb == "screenshot") {
         if (request.argument.empty() || request.argument[0] != '/')
             request.error = "not an absolute path";
-    } else if (request.verb == "raise" || request.verb == "geometry" || request.verb == "windows") {
+    } else if (request.verb == "raise" || request.verb == "geometry" || request.verb == "windows" ||
+               request.verb == "panel" || request.verb == "problems") {
         if (space != std::string_view::npos)
             request.error = "not understood";
     } else {

@@ -17,7 +17,7 @@ inline constexpr std::size_t kRequestLimit = 8192;
 
 // One request of another start, as read from its line.
 struct InstanceRequest {
-    std::string verb;     // "find", "raise", "open", "screenshot", "geometry", "windows"
+    std::string verb;     // "find", "raise", "open", "screenshot", "geometry", "windows", "panel", "problems"
     std::string argument; // what follows the verb and one space
     std::string error;    // set when the request is refused, with the reason to answer
 };

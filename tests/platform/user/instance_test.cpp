@@ -47,6 +47,8 @@ TEST(InstanceRequest, PathsMustBeAbsoluteAndNoControlCharacterPasses)
         {"raise now", "raise", "now", "not understood"},
         {"windows", "windows", "", ""},
         {"geometry", "geometry", "", ""},
+        {"panel", "panel", "", ""},
+        {"problems", "problems", "", ""},
         {"find Dialog\tVantel Garbwise", "find", "Dialog\tVantel Garbwise", ""},
         {"find Dialog", "find", "Dialog", "not understood"},
         {"open /a\tb", "open", "/a\tb", "a request cannot hold a control character"},
