@@ -26,7 +26,7 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libinih-dev hyperfine
   fonts-wine fonts-dejavu-core
-  xvfb xauth xdotool x11-apps imagemagick libxcb1-dev
+  xvfb xauth xdotool x11-apps imagemagick libxcb1-dev libxcb-xtest0-dev libxcb-shm0-dev
   clang libclang-rt-14-dev
   help2man desktop-file-utils appstream shared-mime-info libglib2.0-bin dpkg-dev file lintian
 )

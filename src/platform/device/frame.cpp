@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -211,11 +212,11 @@ ScreenView::ScreenView(QGraphicsScene* scene) : QGraphicsView(scene)
     viewport()->setMouseTracking(true);
     setAcceptDrops(true);
     setSceneRect(0, 0, user::Screen::Get().Width(), user::Screen::Get().Height());
+    // The picture is rendered once per change, by the paint that shows it; the status line
+    // reads it after that paint.
     user::Screen::Get().SetChangeListener([this] {
-        shown_ = QImage();
+        stale_ = true;
         viewport()->update();
-        if (pointerListener_)
-            pointerListener_();
         if (screenListener_)
             screenListener_();
     });
@@ -231,8 +232,10 @@ void ScreenView::SetZoom(int zoom)
 
 const QImage& ScreenView::Shown()
 {
-    if (shown_.isNull())
-        shown_ = user::Screen::Get().Render();
+    if (shown_.isNull()) {
+        user::Screen::Get().RenderInto(&shown_);
+        stale_ = false;
+    }
     return shown_;
 }
 
@@ -248,7 +251,11 @@ void ScreenView::paintEvent(QPaintEvent*)
     // picture drawn is the screen at device resolution, magnified without smoothing.
     QPaintEvent nothing{QRegion()};
     QGraphicsView::paintEvent(&nothing);
-    shown_ = user::Screen::Get().Render();
+    const bool rendered = stale_ || shown_.isNull();
+    if (rendered) {
+        user::Screen::Get().RenderInto(&shown_);
+        stale_ = false;
+    }
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(QRect(0, 0, shown_.width() * zoom_, shown_.height() * zoom_), shown_);
@@ -261,6 +268,18 @@ void ScreenView::paintEvent(QPaintEvent*)
             painter.drawLine(x, 0, x, h - 1);
         for (int y = zoom_; y < h; y += zoom_)
             painter.drawLine(0, y, w - 1, y);
+    }
+    // The colour under the pointer follows the new picture, once this paint is done.
+    if (rendered && pointer_.x() >= 0 && !statusPending_) {
+        statusPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                statusPending_ = false;
+                if (pointerListener_)
+                    pointerListener_();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -336,6 +355,8 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     status_->setObjectName(QStringLiteral("status"));
     status_->setContentsMargins(6, 2, 6, 2);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A size of its own: a new text at every pointer move never lays the whole window out again.
+    status_->setFixedHeight(status_->fontMetrics().height() + 4);
     screenColumn->addWidget(status_);
     screenColumn->addStretch(1);
     row->addLayout(screenColumn);
@@ -349,12 +370,8 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     view_->SetPointerListener([this] { UpdateStatus(); });
     statesTimer_ = new QTimer(this);
     statesTimer_->setSingleShot(true);
-    statesTimer_->setInterval(120);
-    connect(statesTimer_, &QTimer::timeout, this, [this] { RefreshStates(panelArea_->widget()); });
-    view_->SetScreenListener([this] {
-        if (!statesTimer_->isActive())
-            statesTimer_->start();
-    });
+    connect(statesTimer_, &QTimer::timeout, this, [this] { RefreshStatesNow(); });
+    view_->SetScreenListener([this] { RefreshStatesSoon(); });
     view_->SetGrid(SavedGrid().value_or(false));
     gridAction_->setChecked(view_->Grid());
     SetZoom(zoom);
@@ -590,6 +607,7 @@ bool DeviceFrame::SwitchProfile(bool qvga)
 void DeviceFrame::SetZoom(int zoom)
 {
     view_->SetZoom(zoom);
+    status_->setFixedWidth(view_->width());
     for (int z = 1; z <= static_cast<int>(zoomActions_.size()); ++z)
         zoomActions_[static_cast<std::size_t>(z - 1)]->setChecked(z == view_->Zoom());
     gridAction_->setEnabled(view_->Zoom() >= 3);
@@ -605,9 +623,38 @@ void DeviceFrame::SetGrid(bool on)
     SaveGrid(on);
 }
 
+void DeviceFrame::RefreshStatesSoon()
+{
+    // While the stylus drags, the strip follows a few times a second (and once more when the
+    // drag stops); otherwise at once, so that a start or an edit shows it complete with no wait.
+    constexpr qint64 kDragInterval = 120;
+    if (!PanelShown()) {
+        statesStale_ = true;
+        return;
+    }
+    const bool dragging = QGuiApplication::mouseButtons() != Qt::NoButton;
+    const qint64 since = statesClock_.isValid() ? statesClock_.elapsed() : kDragInterval;
+    if (dragging && since < kDragInterval) {
+        if (!statesTimer_->isActive())
+            statesTimer_->start(static_cast<int>(kDragInterval - since));
+        return;
+    }
+    RefreshStatesNow();
+}
+
+void DeviceFrame::RefreshStatesNow()
+{
+    statesTimer_->stop();
+    statesStale_ = false;
+    statesClock_.start();
+    RefreshStates(panelArea_->widget());
+}
+
 void DeviceFrame::ShowPanel(bool shown)
 {
     panelArea_->setVisible(shown);
+    if (shown && statesStale_)
+        RefreshStatesNow();
     if (panelAction_->isChecked() != shown)
         panelAction_->setChecked(shown);
     SavePanelShown(shown);
@@ -691,7 +738,7 @@ void DeviceFrame::EditorChanged()
     setWindowTitle(title);
     UpdateEditActions();
     UpdateStatus();
-    RefreshStates(panelArea_->widget());
+    RefreshStatesSoon();
 }
 
 void DeviceFrame::dragEnterEvent(QDragEnterEvent* event)
