@@ -21,6 +21,10 @@ std::unordered_set<DeviceContext*>& LiveContexts()
     return *live;
 }
 
+// The two contexts checked last (a copy's target and source), so that a run of blits does not
+// look every handle up in the set again. A context leaves them when it is deleted.
+DeviceContext* recentContexts[2] = {nullptr, nullptr};
+
 // Larger bitmaps are refused as the device refuses them when memory runs out.
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
 
@@ -116,7 +120,15 @@ std::size_t LiveContextCount() { return LiveContexts().size(); }
 DeviceContext* ContextOf(HDC dc)
 {
     auto* context = reinterpret_cast<DeviceContext*>(dc);
-    return context && LiveContexts().count(context) ? context : nullptr;
+    if (!context)
+        return nullptr;
+    if (context == recentContexts[0] || context == recentContexts[1])
+        return context;
+    if (!LiveContexts().count(context))
+        return nullptr;
+    recentContexts[1] = recentContexts[0];
+    recentContexts[0] = context;
+    return context;
 }
 
 HBITMAP MakeBitmap(Surface surface)
@@ -171,6 +183,10 @@ BOOL DeleteDC(HDC dc)
         context->bitmap->selectedInto = nullptr;
     if (context->ownsSurface && !context->bitmap)
         delete context->surface;
+    for (DeviceContext*& recent : recentContexts) {
+        if (recent == context)
+            recent = nullptr;
+    }
     LiveContexts().erase(context);
     delete context;
     return TRUE;

@@ -9,15 +9,38 @@ namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
-// n pixels of one value, in wide stores (a plain loop is not vectorised at -O2). On x86-64 the
-// program picks the form with 32-byte stores where the processor has them.
+// The wide loops below are built twice on x86-64, and the program picks the form with 32-byte
+// stores where the processor has them. A whole block of rows is one call, so that no row pays
+// for the choice.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
+#define GARBWISE_WIDE __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define GARBWISE_WIDE
 #endif
-void FillPixels(std::uint32_t* to, std::size_t n, std::uint32_t pixel)
+
+typedef std::uint32_t Wide __attribute__((vector_size(32), may_alias));
+typedef std::uint32_t LooseWide __attribute__((vector_size(32), may_alias, aligned(4)));
+typedef std::uint32_t LooseWider __attribute__((vector_size(64), may_alias, aligned(4)));
+
+// n pixels of one value, in wide stores (a plain loop is not vectorised at -O2).
+[[gnu::always_inline]] inline void FillSpan(std::uint32_t* to, std::size_t n, std::uint32_t pixel)
 {
-    typedef std::uint32_t Wide __attribute__((vector_size(32), may_alias));
     const Wide wide = {pixel, pixel, pixel, pixel, pixel, pixel, pixel, pixel};
+    if (n >= 16 && n < 256) {
+        // A short span (a bar's row): unaligned stores as wide as the processor has (64 bytes
+        // where it can), the last one overlapping the one before.
+        const LooseWider wider = {pixel, pixel, pixel, pixel, pixel, pixel, pixel, pixel,
+                                  pixel, pixel, pixel, pixel, pixel, pixel, pixel, pixel};
+        for (std::size_t i = 0; i + 16 < n; i += 16)
+            *reinterpret_cast<LooseWider*>(to + i) = wider;
+        *reinterpret_cast<LooseWider*>(to + n - 16) = wider;
+        return;
+    }
+    if (n >= 8 && n < 16) {
+        *reinterpret_cast<LooseWide*>(to) = wide;
+        *reinterpret_cast<LooseWide*>(to + n - 8) = wide;
+        return;
+    }
     std::size_t i = 0;
     // Stores that cross no cache line: single pixels up to a 32-byte boundary first.
     for (; i < n && reinterpret_cast<std::uintptr_t>(to + i) % sizeof(Wide) != 0; ++i)
@@ -35,27 +58,52 @@ void FillPixels(std::uint32_t* to, std::size_t n, std::uint32_t pixel)
         to[i] = pixel;
 }
 
+GARBWISE_WIDE void FillPixels(std::uint32_t* to, std::size_t n, std::uint32_t pixel) { FillSpan(to, n, pixel); }
+
+// Row r of a block gets span pixels of the colour column[r * columnStride]: a one-pixel column
+// stretched sideways, as the glass fills draw their bars.
+GARBWISE_WIDE void FillRowsFromColumn(std::uint32_t* to, std::size_t stride, const std::uint32_t* column,
+                                      std::size_t columnStride, std::size_t rows, std::size_t span)
+{
+    for (std::size_t r = 0; r < rows; ++r)
+        FillSpan(to + r * stride, span, column[r * columnStride]);
+}
+
 // The masked copy of the glass caps, eight pixels at a time without a branch: each pixel takes
 // the source where its mask bit is 0 and keeps the destination where it is 1.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void KeepWhereSet(std::uint32_t* to, const std::uint32_t* from, const std::uint32_t* mask, std::size_t n)
+[[gnu::always_inline]] inline void KeepEight(std::uint32_t* to, const std::uint32_t* from, const std::uint32_t* mask)
 {
-    typedef std::uint32_t Wide __attribute__((vector_size(32)));
+    Wide a = *reinterpret_cast<const LooseWide*>(to);
+    const Wide b = *reinterpret_cast<const LooseWide*>(from);
+    const Wide m = *reinterpret_cast<const LooseWide*>(mask);
+    const Wide keep = (Wide)((m & 0xFFFFFFu) != 0);
+    a = (a & keep) | (b & ~keep);
+    *reinterpret_cast<LooseWide*>(to) = a;
+}
+
+[[gnu::always_inline]] inline void KeepSpan(std::uint32_t* to, const std::uint32_t* from, const std::uint32_t* mask,
+                                            std::size_t n)
+{
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        Wide a, b, m;
-        std::memcpy(&a, to + i, sizeof a);
-        std::memcpy(&b, from + i, sizeof b);
-        std::memcpy(&m, mask + i, sizeof m);
-        const Wide keep = (Wide)((m & 0xFFFFFFu) != 0);
-        a = (a & keep) | (b & ~keep);
-        std::memcpy(to + i, &a, sizeof a);
+    for (; i + 8 <= n; i += 8)
+        KeepEight(to + i, from + i, mask + i);
+    if (i < n && n >= 8) {
+        // The rest as one more block ending at n: a pixel done twice makes the same choice.
+        KeepEight(to + n - 8, from + n - 8, mask + n - 8);
+        return;
     }
     for (; i < n; ++i)
         if (!(mask[i] & 0xFFFFFFu))
             to[i] = from[i];
+}
+
+// KeepSpan over rows rows of three pictures, each with its own stride.
+GARBWISE_WIDE void KeepWhereSetRows(std::uint32_t* to, std::size_t toStride, const std::uint32_t* from,
+                                    std::size_t fromStride, const std::uint32_t* mask, std::size_t maskStride,
+                                    std::size_t rows, std::size_t n)
+{
+    for (std::size_t r = 0; r < rows; ++r)
+        KeepSpan(to + r * toStride, from + r * fromStride, mask + r * maskStride, n);
 }
 
 // The offsets i of a run from a (a + i for i in [0, count)) that fall inside [0, limit).
@@ -179,16 +227,17 @@ void CopyStretch(Surface& destination, int x, int y, int width, int height, cons
     const bool allInside = firstSource >= 0 && columns.Source(columns.end - 1) >= 0;
     if (oneColumn && rows.count == rows.sourceCount && rows.direction == 1 && rows.sourceDirection == 1) {
         // Row for row, as the glass fills stretch their column: one solid span per row.
-        const std::uint32_t* from = source.pixels.data() + firstSource;
-        std::uint32_t* to = destination.pixels.data() + low;
+        const std::int64_t first = std::max<std::int64_t>(rows.begin, -rows.sourceAt);
+        const std::int64_t last = std::min<std::int64_t>(rows.end, rows.sourceLimit - rows.sourceAt);
+        if (first >= last)
+            return;
         const std::size_t sourceWidth = static_cast<std::size_t>(source.width);
         const std::size_t destinationWidth = static_cast<std::size_t>(destination.width);
-        for (std::int64_t i = rows.begin; i < rows.end; ++i) {
-            const std::int64_t s = rows.sourceAt + i;
-            if (s >= 0 && s < rows.sourceLimit)
-                FillPixels(to + static_cast<std::size_t>(rows.at + i) * destinationWidth, span,
-                           from[static_cast<std::size_t>(s) * sourceWidth]);
-        }
+        FillRowsFromColumn(
+            destination.pixels.data() + static_cast<std::size_t>(rows.at + first) * destinationWidth + low,
+            destinationWidth,
+            source.pixels.data() + static_cast<std::size_t>(rows.sourceAt + first) * sourceWidth + firstSource,
+            sourceWidth, static_cast<std::size_t>(last - first), span);
         return;
     }
     int previousSource = -1;
@@ -357,15 +406,23 @@ void MaskCopy(Surface& destination, int x, int y, int width, int height, const S
         return;
     // The glass caps' copy: source where the mask is 0, destination kept where it is 1.
     const bool transparentCorners = fore == Rop::Keep && back == Rop::Copy && map.kind == PixelMap::Kind::Same;
+    if (transparentCorners) {
+        const auto row = [](const Surface& s, std::int64_t top, std::int64_t left) {
+            return static_cast<std::size_t>(top) * static_cast<std::size_t>(s.width) + static_cast<std::size_t>(left);
+        };
+        KeepWhereSetRows(destination.pixels.data() + row(destination, y + rows.begin, x + cols.begin),
+                         static_cast<std::size_t>(destination.width),
+                         source.pixels.data() + row(source, sy + rows.begin, sx + cols.begin),
+                         static_cast<std::size_t>(source.width),
+                         mask.pixels.data() + row(mask, my + rows.begin, mx + cols.begin),
+                         static_cast<std::size_t>(mask.width), static_cast<std::size_t>(rows.end - rows.begin),
+                         static_cast<std::size_t>(cols.end - cols.begin));
+        return;
+    }
     for (std::int64_t j = rows.begin; j < rows.end; ++j) {
         const std::uint32_t* from = &source.pixels[static_cast<std::size_t>(sy + j) * source.width + sx];
         const std::uint32_t* bits = &mask.pixels[static_cast<std::size_t>(my + j) * mask.width + mx];
         std::uint32_t* to = &destination.pixels[static_cast<std::size_t>(y + j) * destination.width + x];
-        if (transparentCorners) {
-            KeepWhereSet(to + cols.begin, from + cols.begin, bits + cols.begin,
-                         static_cast<std::size_t>(cols.end - cols.begin));
-            continue;
-        }
         for (std::int64_t i = cols.begin; i < cols.end; ++i)
             to[i] = Combine((bits[i] & 0xFFFFFFu) ? fore : back, map(from[i]), to[i]);
     }
