@@ -210,6 +210,9 @@ ScreenView::ScreenView(QGraphicsScene* scene) : QGraphicsView(scene)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
+    // The picture covers the whole viewport: no background is filled under it first.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
     setSceneRect(0, 0, user::Screen::Get().Width(), user::Screen::Get().Height());
     // The picture is rendered once per change, by the paint that shows it; the status line
