@@ -695,9 +695,9 @@ QString DeviceFrame::StatusText()
 {
     QString text;
     const QPoint pixel = view_->Pointer();
-    const QImage& shown = view_->Shown();
-    if (pixel.x() >= 0 && shown.valid(pixel)) {
-        const QColor colour = shown.pixelColor(pixel);
+    // Off the screen the picture is not needed (before the first paint it is not there yet).
+    if (pixel.x() >= 0 && view_->Shown().valid(pixel)) {
+        const QColor colour = view_->Shown().pixelColor(pixel);
         text = QStringLiteral("x %1, y %2   %3 (%4, %5, %6)")
                    .arg(pixel.x())
                    .arg(pixel.y())
