@@ -13,34 +13,39 @@ constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 // stores where the processor has them. A whole block of rows is one call, so that no row pays
 // for the choice.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define GARBWISE_WIDE __attribute__((target_clones("avx512f", "avx2", "default")))
+#define GARBWISE_WIDE __attribute__((target_clones("avx2", "default")))
 #else
 #define GARBWISE_WIDE
 #endif
 
 typedef std::uint32_t Wide __attribute__((vector_size(32), may_alias));
 typedef std::uint32_t LooseWide __attribute__((vector_size(32), may_alias, aligned(4)));
-typedef std::uint32_t LooseWider __attribute__((vector_size(64), may_alias, aligned(4)));
+
+// A short span (a bar's row) of at least one vector: one unaligned store at each end, and
+// between them stores that start on vector boundaries (a store across a cache line costs two).
+template <int Bytes>
+[[gnu::always_inline]] inline void FillShort(std::uint32_t* to, std::size_t n, std::uint32_t pixel)
+{
+    typedef std::uint32_t Vector __attribute__((vector_size(Bytes), may_alias));
+    typedef std::uint32_t LooseVector __attribute__((vector_size(Bytes), may_alias, aligned(4)));
+    const Vector wide = Vector{} + pixel;
+    *reinterpret_cast<LooseVector*>(to) = wide;
+    std::uint32_t* const last = to + n - Bytes / 4;
+    auto* at = reinterpret_cast<std::uint32_t*>((reinterpret_cast<std::uintptr_t>(to) + Bytes) &
+                                                ~static_cast<std::uintptr_t>(Bytes - 1));
+    for (; at < last; at += Bytes / 4)
+        *reinterpret_cast<Vector*>(at) = wide;
+    *reinterpret_cast<LooseVector*>(last) = wide;
+}
 
 // n pixels of one value, in wide stores (a plain loop is not vectorised at -O2).
 [[gnu::always_inline]] inline void FillSpan(std::uint32_t* to, std::size_t n, std::uint32_t pixel)
 {
-    const Wide wide = {pixel, pixel, pixel, pixel, pixel, pixel, pixel, pixel};
-    if (n >= 16 && n < 256) {
-        // A short span (a bar's row): unaligned stores as wide as the processor has (64 bytes
-        // where it can), the last one overlapping the one before.
-        const LooseWider wider = {pixel, pixel, pixel, pixel, pixel, pixel, pixel, pixel,
-                                  pixel, pixel, pixel, pixel, pixel, pixel, pixel, pixel};
-        for (std::size_t i = 0; i + 16 < n; i += 16)
-            *reinterpret_cast<LooseWider*>(to + i) = wider;
-        *reinterpret_cast<LooseWider*>(to + n - 16) = wider;
+    if (n >= 8 && n < 256) {
+        FillShort<32>(to, n, pixel);
         return;
     }
-    if (n >= 8 && n < 16) {
-        *reinterpret_cast<LooseWide*>(to) = wide;
-        *reinterpret_cast<LooseWide*>(to + n - 8) = wide;
-        return;
-    }
+    const Wide wide = Wide{} + pixel;
     std::size_t i = 0;
     // Stores that cross no cache line: single pixels up to a 32-byte boundary first.
     for (; i < n && reinterpret_cast<std::uintptr_t>(to + i) % sizeof(Wide) != 0; ++i)
@@ -62,11 +67,39 @@ GARBWISE_WIDE void FillPixels(std::uint32_t* to, std::size_t n, std::uint32_t pi
 
 // Row r of a block gets span pixels of the colour column[r * columnStride]: a one-pixel column
 // stretched sideways, as the glass fills draw their bars.
-GARBWISE_WIDE void FillRowsFromColumn(std::uint32_t* to, std::size_t stride, const std::uint32_t* column,
-                                      std::size_t columnStride, std::size_t rows, std::size_t span)
+GARBWISE_WIDE void FillRowsFromColumnWide(std::uint32_t* to, std::size_t stride, const std::uint32_t* column,
+                                          std::size_t columnStride, std::size_t rows, std::size_t span)
 {
     for (std::size_t r = 0; r < rows; ++r)
         FillSpan(to + r * stride, span, column[r * columnStride]);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The same with 64-byte stores, for processors that have them.
+__attribute__((target("avx512f"))) void FillRowsFromColumn512(std::uint32_t* to, std::size_t stride,
+                                                              const std::uint32_t* column, std::size_t columnStride,
+                                                              std::size_t rows, std::size_t span)
+{
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (span >= 16 && span < 256)
+            FillShort<64>(to + r * stride, span, column[r * columnStride]);
+        else
+            FillSpan(to + r * stride, span, column[r * columnStride]);
+    }
+}
+#endif
+
+void FillRowsFromColumn(std::uint32_t* to, std::size_t stride, const std::uint32_t* column, std::size_t columnStride,
+                        std::size_t rows, std::size_t span)
+{
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    static const bool wider = __builtin_cpu_supports("avx512f");
+    if (wider) {
+        FillRowsFromColumn512(to, stride, column, columnStride, rows, span);
+        return;
+    }
+#endif
+    FillRowsFromColumnWide(to, stride, column, columnStride, rows, span);
 }
 
 // The masked copy of the glass caps, eight pixels at a time without a branch: each pixel takes
