@@ -893,7 +893,8 @@ private:
             return;
         }
         if (lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(host.c_str(), &info) != 0) {
-            Add(index, "icon-dangling-link", section, "IconFile", "the icon file " + name + " is a link that leads to no file");
+            Add(index, "icon-dangling-link", section, "IconFile",
+                "the icon file " + name + " is a link that leads to no file");
             return;
         }
         if (stat(host.c_str(), &info) != 0) {

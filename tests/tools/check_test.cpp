@@ -320,6 +320,37 @@ TEST(CheckTool, RewriteGivesAHandWrittenSkinTheEditorsForm)
     EXPECT_EQ(testsupport::ReadBytes(out), testsupport::Utf16Bytes(testsupport::U16(expected)));
 }
 
+// git's textconv: the saved form as UTF-8 lines, whatever form the file had on disk.
+TEST(CheckTool, TextConvPrintsTheSavedFormAsUtf8Lines)
+{
+    ScratchDir scratch;
+    std::string expected;
+    for (const std::string& line : toolstest::Lines(toolstest::Slurp(InputPath("tools/rewrite.expected.txt"))))
+        expected += line + "\n";
+    const std::string text = toolstest::Slurp(InputPath("tools/rewrite.skin.txt"));
+    const fs::path utf16 = scratch / "hand.skin.ini";
+    testsupport::WriteUtf16(utf16, testsupport::U16(text));
+    const fs::path utf8 = scratch / "hand8.skin.ini";
+    testsupport::WriteBytes(utf8, std::vector<std::uint8_t>(text.begin(), text.end()));
+    for (const fs::path& in : {utf16, utf8}) {
+        const toolstest::RunResult result = toolstest::Run(kCheck, {"--textconv", in.string()}, scratch.path());
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, expected) << in;
+        EXPECT_EQ(result.err, "");
+    }
+
+    const fs::path notes = scratch / "notes.txt";
+    testsupport::WriteBytes(notes, {'h', 'i', '\n'});
+    toolstest::RunResult result = toolstest::Run(kCheck, {"--textconv", notes.string()}, scratch.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(notes.string() + " holds no section of a skin"), std::string::npos) << result.err;
+    result = toolstest::Run(kCheck, {"--textconv", (scratch / "none.skin.ini").string()}, scratch.path());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("none.skin.ini: No such file or directory"), std::string::npos) << result.err;
+    EXPECT_EQ(toolstest::Run(kCheck, {"--textconv", utf16.string(), utf8.string()}, scratch.path()).status, 2);
+}
+
 TEST(CheckTool, RewriteErrorsLeaveTheTargetAlone)
 {
     ScratchDir scratch;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/wintypes.h"
 
@@ -62,5 +63,26 @@ void EditorChanged();
 // calls it.
 void SetSheetWriter(std::function<std::string(const std::string& hostPath)> writer);
 const std::function<std::string(const std::string& hostPath)>& SheetWriter();
+
+// Skin packs (.zip: skins with their pictures). The program registers both, since packs are the
+// tools' code; the frame calls them from File > Export pack... and when a .zip is opened (File >
+// Open..., Open Recent, a drop, the command line, a second start).
+// Writes the open skin, as it is in the editor, with the pictures it names, to a host path:
+// "" or an error message for the user.
+void SetPackWriter(std::function<std::string(const std::string& hostPath)> writer);
+const std::function<std::string(const std::string& hostPath)>& PackWriter();
+// Unpacks a pack into the user's skins folder, asking before replacing a file, and answers the
+// host paths of its skins in the pack's order; a refused pack answers the reason (shown already).
+struct UnpackedPack {
+    std::vector<std::string> skins;
+    std::string error;
+};
+void SetPackOpener(std::function<UnpackedPack(const std::string& zipHostPath)> opener);
+const std::function<UnpackedPack(const std::string& zipHostPath)>& PackOpener();
+bool IsPackName(const std::string& path);
+
+// A path to open as soon as the editor's main window has started, through the desktop's own
+// open: for a pack named on the command line, which asks its questions in the window.
+void OpenAfterStart(const std::string& hostPath);
 
 } // namespace device

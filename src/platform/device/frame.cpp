@@ -86,7 +86,14 @@ void ShowFrame()
     frame->EditorChanged();
 }
 
-bool IsSkinName(const QString& path) { return path.endsWith(QStringLiteral(".skin.ini")); }
+// What the desktop opens: skins, and skin packs, which unpack into the user's skins folder.
+bool IsSkinName(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".skin.ini")) || IsPackName(path.toStdString());
+}
+
+// A pack named on the command line, opened once the editor has started.
+std::string openAfterStart;
 
 // The desktop's commands reach the main window only while it has no dialog over it: a dialog
 // works on the document as it found it.
@@ -408,6 +415,8 @@ void DeviceFrame::BuildMenus()
     file->addSeparator();
     exportAction_ = add(file, QStringLiteral("export-sheet"), QStringLiteral("&Export sheet..."),
                         QKeySequence(QStringLiteral("Ctrl+E")), [this] { ExportSheet(); });
+    packAction_ = add(file, QStringLiteral("export-pack"), QStringLiteral("Export &pack..."), QKeySequence(),
+                      [this] { ExportPack(); });
     add(file, QStringLiteral("screenshot"), QStringLiteral("&Screenshot..."),
         QKeySequence(QStringLiteral("Ctrl+Shift+E")), [this] { Screenshot(); });
     file->addSeparator();
@@ -511,6 +520,8 @@ bool DeviceFrame::OpenSkin(const QString& hostPath)
         ForgetSkin(absolute.toStdString());
         return false;
     }
+    if (IsPackName(absolute.toStdString()) && PackOpener())
+        return OpenPack(absolute);
     const bool opened = hooks.open(kernel::DevicePath(absolute.toStdString())).opened;
     EditorChanged();
     return opened;
@@ -519,7 +530,7 @@ bool DeviceFrame::OpenSkin(const QString& hostPath)
 void DeviceFrame::OpenWithDialog()
 {
     const QString path = askPath(this, QStringLiteral("Open skin"), SkinFolder(),
-                                 QStringLiteral("Skins (*.skin.ini);;All files (*)"), false);
+                                 QStringLiteral("Skins and skin packs (*.skin.ini *.zip);;All files (*)"), false);
     if (!path.isEmpty())
         OpenSkin(path);
 }
@@ -564,6 +575,34 @@ void DeviceFrame::ExportSheet()
     if (!error.empty())
         QMessageBox::warning(this, kProgram,
                              QStringLiteral("Could not export the sheet: %1").arg(QString::fromStdString(error)));
+}
+
+void DeviceFrame::ExportPack()
+{
+    const EditorHooks& hooks = CurrentEditorHooks();
+    if (!PackWriter() || !hooks.skinPath || hooks.skinPath().empty()) {
+        QMessageBox::information(this, kProgram, QStringLiteral("Open a skin first."));
+        return;
+    }
+    const QString path =
+        askPath(this, QStringLiteral("Export skin pack"), QDir(SkinFolder()).filePath(SkinStem() + ".skinpack.zip"),
+                QStringLiteral("Skin packs (*.zip)"), true);
+    if (path.isEmpty())
+        return;
+    const std::string error = PackWriter()(path.toStdString());
+    if (!error.empty())
+        QMessageBox::warning(this, kProgram,
+                             QStringLiteral("Could not export the pack: %1").arg(QString::fromStdString(error)));
+}
+
+bool DeviceFrame::OpenPack(const QString& hostPath)
+{
+    const UnpackedPack pack = PackOpener()(hostPath.toStdString());
+    EditorChanged();
+    // The opener has shown why a pack was refused, or that it holds no skin.
+    if (!pack.error.empty() || pack.skins.empty())
+        return false;
+    return OpenSkin(QString::fromStdString(pack.skins.front()));
 }
 
 void DeviceFrame::Screenshot()
@@ -689,6 +728,7 @@ void DeviceFrame::UpdateEditActions()
     redoAction_->setEnabled(hooks.redo && hooks.canRedo && hooks.canRedo());
     reloadAction_->setEnabled(open && hooks.reload);
     exportAction_->setEnabled(open && SheetWriter());
+    packAction_->setEnabled(open && PackWriter());
 }
 
 QString DeviceFrame::StatusText()
@@ -826,9 +866,20 @@ bool Start(const Options& options)
 
 void EditorChanged()
 {
-    if (frame)
-        frame->EditorChanged();
+    if (!frame)
+        return;
+    frame->EditorChanged();
+    if (!openAfterStart.empty() && CurrentEditorHooks().open) {
+        const QString path = QString::fromStdString(openAfterStart);
+        openAfterStart.clear();
+        QTimer::singleShot(0, frame, [path] {
+            if (frame)
+                frame->OpenSkin(path);
+        });
+    }
 }
+
+void OpenAfterStart(const std::string& hostPath) { openAfterStart = hostPath; }
 
 bool RestartRequested(std::vector<std::string>* arguments)
 {

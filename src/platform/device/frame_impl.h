@@ -85,6 +85,8 @@ public:
     void Undo();
     void Redo();
     void ExportSheet();
+    void ExportPack();
+    bool OpenPack(const QString& hostPath);
     void Screenshot();
     // Switches the screen profile (a restart of the editor, through its Done button); false
     // when a dialog of the editor is open.
@@ -126,6 +128,7 @@ private:
     QAction* redoAction_ = nullptr;
     QAction* reloadAction_ = nullptr;
     QAction* exportAction_ = nullptr;
+    QAction* packAction_ = nullptr;
     QAction* vgaAction_ = nullptr;
     QAction* qvgaAction_ = nullptr;
     QMenu* recentMenu_ = nullptr;
