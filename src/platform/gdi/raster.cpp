@@ -75,13 +75,15 @@ GARBWISE_WIDE void FillRowsFromColumnWide(std::uint32_t* to, std::size_t stride,
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-// The same with 64-byte stores, for processors that have them.
+// The same with 64-byte stores, for processors that have them. They pay off on rows of about a
+// hundred pixels; on shorter ones (a glass bar's middle between its caps) the 32-byte form
+// measured as fast or faster.
 __attribute__((target("avx512f"))) void FillRowsFromColumn512(std::uint32_t* to, std::size_t stride,
                                                               const std::uint32_t* column, std::size_t columnStride,
                                                               std::size_t rows, std::size_t span)
 {
     for (std::size_t r = 0; r < rows; ++r) {
-        if (span >= 16 && span < 256)
+        if (span >= 96 && span < 256)
             FillShort<64>(to + r * stride, span, column[r * columnStride]);
         else
             FillSpan(to + r * stride, span, column[r * columnStride]);
