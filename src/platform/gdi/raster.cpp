@@ -106,30 +106,36 @@ void FillRowsFromColumn(std::uint32_t* to, std::size_t stride, const std::uint32
 
 // The masked copy of the glass caps, eight pixels at a time without a branch: each pixel takes
 // the source where its mask bit is 0 and keeps the destination where it is 1.
-[[gnu::always_inline]] inline void KeepEight(std::uint32_t* to, const std::uint32_t* from, const std::uint32_t* mask)
+// Eight pixels of the masked copy, worked out into kept.
+[[gnu::always_inline]] inline void KeptEight(Wide* kept, const std::uint32_t* to, const std::uint32_t* from,
+                                             const std::uint32_t* mask)
 {
-    Wide a = *reinterpret_cast<const LooseWide*>(to);
+    const Wide a = *reinterpret_cast<const LooseWide*>(to);
     const Wide b = *reinterpret_cast<const LooseWide*>(from);
     const Wide m = *reinterpret_cast<const LooseWide*>(mask);
     const Wide keep = (Wide)((m & 0xFFFFFFu) != 0);
-    a = (a & keep) | (b & ~keep);
-    *reinterpret_cast<LooseWide*>(to) = a;
+    *kept = (a & keep) | (b & ~keep);
 }
 
 [[gnu::always_inline]] inline void KeepSpan(std::uint32_t* to, const std::uint32_t* from, const std::uint32_t* mask,
                                             std::size_t n)
 {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        KeepEight(to + i, from + i, mask + i);
-    if (i < n && n >= 8) {
-        // The rest as one more block ending at n: a pixel done twice makes the same choice.
-        KeepEight(to + n - 8, from + n - 8, mask + n - 8);
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (!(mask[i] & 0xFFFFFFu))
+                to[i] = from[i];
         return;
     }
-    for (; i < n; ++i)
-        if (!(mask[i] & 0xFFFFFFu))
-            to[i] = from[i];
+    // The rest is one more block ending at n, worked out from the pixels as they were before
+    // the blocks in front store theirs: a pixel done twice makes the same choice, and no load
+    // waits on a store it half overlaps.
+    Wide rest, block;
+    KeptEight(&rest, to + n - 8, from + n - 8, mask + n - 8);
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        KeptEight(&block, to + i, from + i, mask + i);
+        *reinterpret_cast<LooseWide*>(to + i) = block;
+    }
+    *reinterpret_cast<LooseWide*>(to + n - 8) = rest;
 }
 
 // KeepSpan over rows rows of three pictures, each with its own stride.
