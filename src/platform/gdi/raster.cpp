@@ -254,6 +254,21 @@ void StretchEach(Surface& destination, int x, int y, int width, int height, cons
 void CopyStretch(Surface& destination, int x, int y, int width, int height, const Surface& source, int sx, int sy,
                  int sourceWidth, int sourceHeight)
 {
+    // The glass fills' stretch wholly inside both pictures (a bar on the screen): one source
+    // column, row for row, without working out the axes.
+    const auto inside = [](std::int64_t at, std::int64_t length, int limit) {
+        return at >= 0 && length > 0 && at + length <= limit;
+    };
+    if (sourceWidth == 1 && sourceHeight == height && inside(x, width, destination.width) &&
+        inside(y, height, destination.height) && inside(sx, 1, source.width) && inside(sy, height, source.height)) {
+        const std::size_t to = static_cast<std::size_t>(destination.width);
+        const std::size_t from = static_cast<std::size_t>(source.width);
+        FillRowsFromColumn(destination.pixels.data() + static_cast<std::size_t>(y) * to + static_cast<std::size_t>(x),
+                           to,
+                           source.pixels.data() + static_cast<std::size_t>(sy) * from + static_cast<std::size_t>(sx),
+                           from, static_cast<std::size_t>(height), static_cast<std::size_t>(width));
+        return;
+    }
     const Axis columns = MapAxis(x, width, destination.width, sx, sourceWidth, source.width);
     const Axis rows = MapAxis(y, height, destination.height, sy, sourceHeight, source.height);
     if (columns.Empty() || rows.Empty())
