@@ -12,6 +12,7 @@
 #include "app/winmain.h"
 #include "app/skins_folder.h"
 #include "platform/user/message_box.h"
+#include "skin_tools/check.h"
 #include "skin_tools/cli.h"
 #include "skin_tools/pack.h"
 #include "skin_tools/render.h"
@@ -134,6 +135,27 @@ device::UnpackedPack OpenPack(const std::string& zipHostPath)
     return result;
 }
 
+// The checker's findings for the open document, worded for the Problems list.
+std::vector<device::Problem> FindProblems()
+{
+    std::vector<device::Problem> problems;
+    const device::EditorHooks& hooks = device::CurrentEditorHooks();
+    CVantelSkin* skin = hooks.document ? hooks.document() : nullptr;
+    const std::u16string path = hooks.skinPath ? hooks.skinPath() : std::u16string();
+    if (!skin || path.empty())
+        return problems;
+    tools::CheckOptions options;
+    options.screen = gdi::ScreenScale() == 1 ? tools::Screen::Qvga : tools::Screen::Vga;
+    const tools::CheckReport report = tools::CheckDocument(skin, kernel::HostPath(path.c_str()), options);
+    for (const tools::Finding& finding : report.findings) {
+        std::string where = finding.section.empty() ? "" : "[" + finding.section + "] ";
+        if (!finding.key.empty())
+            where += finding.key + ": ";
+        problems.push_back({tools::FindingItemKind(finding), tools::FindingPart(finding), where + finding.message});
+    }
+    return problems;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -151,6 +173,7 @@ int main(int argc, char** argv)
     if (!device::Start(options))
         return 1;
     device::SetSheetWriter(WriteStateSheet);
+    device::SetProblemFinder(FindProblems);
     device::SetPackWriter(WriteOpenSkinPack);
     device::SetPackOpener(OpenPack);
     resources::Register(kernel::ProgramInstance());

@@ -269,6 +269,9 @@ INT_PTR CGarbwiseDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LP
     case kDesktopStartedMessage:
         device::EditorChanged();
         return 1;
+    case kDeviceChangedMessage:
+        OnDeviceChanged();
+        return 1;
     default:
         break;
     }

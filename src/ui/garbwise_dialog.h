@@ -82,6 +82,11 @@ private:
     bool SavePrompt();
     // Writes the document to path; a failure is reported and the document stays open.
     bool WriteSkin(const WCHAR* path);
+    // Selects the item of a kind and one of its parts (-1: the item alone), for the Problems list.
+    void SelectKindAndPart(int kind, int part);
+    // True when the skin may be written: garbwise-render draws it, or the user said so.
+    bool ConfirmDrawable(const WCHAR* path);
+    std::u16string drawableAskedText; // the saved text of the document state last asked about
     void ReapplyCurrentStyle();
 
     HWND itemList = nullptr;
@@ -128,6 +133,8 @@ public:
     // Posted once the window starts: the desktop frame shows up only after the window's
     // set-up, and then learns the title of a skin opened at start.
     static constexpr UINT kDesktopStartedMessage = WM_APP + 15;
+    // Posted when the simulated device changed: its backlight key may have another shape.
+    static constexpr UINT kDeviceChangedMessage = WM_APP + 16;
 
 private:
     void RegisterDesktopHooks();
@@ -155,13 +162,18 @@ private:
     void OnFileChanged();
     // Checks a change that arrived while the window was busy.
     void CheckPendingFileChange();
+    // The simulated backlight key got other value names or another maximum: the controller
+    // probes again, as an editor started on that device would, and the items take it.
+    void OnDeviceChanged();
 
     SnapshotHistory history; // SkinText of each step, oldest first
-    int historyIndex = -1;               // the step shown; -1 without a skin
-    int savedIndex = -1;                 // the step the file on disk holds; -1 when none does
-    int lastRun = 0;                     // run of the newest step, 0 when it may not merge
-    std::string diskBytes;               // the file as last read or written by the editor
+    int historyIndex = -1;   // the step shown; -1 without a skin
+    int savedIndex = -1;     // the step the file on disk holds; -1 when none does
+    int lastRun = 0;         // run of the newest step, 0 when it may not merge
+    std::string diskBytes;   // the file as last read or written by the editor
     int fileWatch = 0;
+    int deviceWatch = 0;           // the simulated device's listener, 0 without one
+    std::u16string backlightShape; // the simulated key's names and maximum the controller probed
     bool fileChangePending = false;
     bool askingAboutFile = false;
     bool fileProblemReported = false; // the file is gone or unreadable and was reported

@@ -223,6 +223,8 @@ void CGarbwiseDialog::ShowPartMenu()
 
 bool CGarbwiseDialog::WriteSkin(const WCHAR* path)
 {
+    if (!ConfirmDrawable(path))
+        return false;
     if (SaveSkin(path, skin)) {
         OnSaved(path);
         return true;

@@ -12,12 +12,14 @@
 #include <string>
 
 #include "app/module_folder.h"
+#include "backlight/brightness.h"
 #include "core/ini.h"
 #include "core/ptr_array.h"
 #include "items/vantel_item.h"
 #include "platform/crt/wide.h"
 #include "platform/device/desktop.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/device.h"
 #include "platform/kernel/files.h"
 #include "platform/user/file_watch.h"
 #include "platform/user/message_box.h"
@@ -42,6 +44,21 @@ long long Resized(long long size, long long delta, long long minimum)
     if (delta >= 0)
         return size + delta;
     return std::max(size + delta, std::min(size, minimum));
+}
+
+// What the backlight controller probes of the simulated key: where it is, its value names
+// and its maximum. The levels themselves are read at every paint.
+std::u16string BacklightShape()
+{
+    const kernel::SimulatedDevice& device = kernel::Device();
+    std::u16string shape(1, static_cast<char16_t>(u'0' + static_cast<int>(device.Backlight())));
+    for (const auto& [name, value] : device.BacklightValues()) {
+        shape += u'|';
+        shape += name;
+        if (wide::EqualNoCase(name, u"MAXBrightness") || wide::EqualNoCase(name, u"MAXBrightnessScale"))
+            shape += u'=' + wide::FromUtf8(std::to_string(value));
+    }
+    return shape;
 }
 
 kernel::FileContent ReadDisk(const WCHAR* path)
@@ -95,16 +112,82 @@ void CGarbwiseDialog::RegisterDesktopHooks()
         OffsetRect(part, -origin.x, -origin.y);
         return true;
     };
+    hooks.currentItemPaintBounds = [this] {
+        if (!currentItem)
+            return RECT{0, 0, 0, 0};
+        RECT bounds = currentItem->GetPaintBounds();
+        const POINT origin = currentItem->GetOrigin();
+        OffsetRect(&bounds, -origin.x, -origin.y);
+        return bounds;
+    };
+    hooks.drawFreshItem = [this](HDC dc, POINT origin, const std::u16string& cardPath) {
+        if (!currentItem || !skin || !dc || cardPath.size() >= MAX_PATH)
+            return false;
+        ItemDescriptor descriptor;
+        descriptor.kind = currentItem->GetKind();
+        StringCchCopyW(descriptor.cardPath, MAX_PATH, cardPath.c_str());
+        // A controller of its own, probing the key as it is now, as the renderer's sheet does.
+        CStandartBrightness controller;
+        CVantelItem* item = CreateItem(skin, descriptor, &controller);
+        if (!item)
+            return false;
+        item->SetOrigin(origin.x, origin.y);
+        item->Draw(dc);
+        delete item;
+        return true;
+    };
     hooks.currentItemKind = [this] { return currentItem ? currentItem->GetKind() : -1; };
     hooks.document = [this] { return skin; };
+    hooks.selectPart = [this](int kind, int part) { SelectKindAndPart(kind, part); };
     device::SetEditorHooks(std::move(hooks));
+    backlightShape = BacklightShape();
+    if (!deviceWatch) {
+        HWND window = hwnd;
+        deviceWatch = kernel::Device().Subscribe([window] { PostMessageW(window, kDeviceChangedMessage, 0, 0); });
+    }
     PostMessageW(hwnd, kDesktopStartedMessage, 0, 0);
+}
+
+void CGarbwiseDialog::OnDeviceChanged()
+{
+    const std::u16string shape = BacklightShape();
+    if (shape == backlightShape)
+        return;
+    backlightShape = shape;
+    IBrightness* old = backlight;
+    backlight = CreateBacklightController();
+    if (skin && items) {
+        const int shown = currentIndex;
+        const int part = CurrentPart();
+        if (partChecksChanged)
+            StorePartChecks();
+        PtrArray* made = NewPtrArray(10);
+        for (int kind = ITEM_BATTERY; made && kind <= ITEM_STORAGE; ++kind) {
+            ItemDescriptor descriptor;
+            descriptor.kind = kind;
+            CVantelItem* item = CreateItem(skin, descriptor, backlight);
+            if (made->Push(item) != 0)
+                delete item;
+        }
+        currentItem = nullptr;
+        DestroyObjectArray<CVantelItem>(items);
+        delete items;
+        items = made;
+        currentIndex = -1;
+        SelectItem(shown >= 0 ? shown : 0);
+        if (part > 0 && part <= 3)
+            SelectPart(part);
+    }
+    delete old;
 }
 
 void CGarbwiseDialog::ClearDesktopHooks()
 {
     user::StopWatchingFile(fileWatch);
     fileWatch = 0;
+    if (deviceWatch)
+        kernel::Device().Unsubscribe(deviceWatch);
+    deviceWatch = 0;
     device::SetEditorHooks(device::EditorHooks{});
     device::EditorChanged();
 }

@@ -8,22 +8,15 @@
 #include <QJsonObject>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "e2e/editor_driver.h"
 #include "skin_tools/pack.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class Packs : public e2e::EditorDesktop {
 protected:
@@ -63,7 +56,7 @@ TEST_F(Packs, ExportFromTheFileMenuHoldsTheSkinAndItsPicturesByteForByte)
     int pictures = 0;
     for (const tools::PackEntry& entry : pack.entries) {
         SCOPED_TRACE(entry.name);
-        EXPECT_EQ(std::string(entry.bytes.begin(), entry.bytes.end()), Bytes(ModuleFolder() / "skins" / entry.name));
+        EXPECT_EQ(entry.bytes, testsupport::ReadBytes(ModuleFolder() / "skins" / entry.name));
         pictures += entry.name.ends_with(".png");
     }
     ASSERT_FALSE(pack.entries.empty());
@@ -98,7 +91,8 @@ TEST_F(Packs, APackOnTheCommandLineUnpacksAfterAYesAndOpensItsSkin)
             return l.WindowCount() == 1 && label && label->value("text").toString().endsWith("packed.skin.ini");
         },
         "the packed skin open");
-    EXPECT_EQ(Bytes(ModuleFolder() / "skins" / "packed.skin.ini"), Bytes(source / "packed.skin.ini"));
+    EXPECT_EQ(testsupport::ReadBytes(ModuleFolder() / "skins" / "packed.skin.ini"),
+              testsupport::ReadBytes(source / "packed.skin.ini"));
 
     // A pack whose entry would leave the skins folder: refused with the reason, nothing written.
     const fs::path hostile = Scratch() / "hostile.zip";

@@ -20,20 +20,10 @@ namespace {
 
 const std::string kRender = GARBWISE_RENDER_PROGRAM;
 
-// The checker's clean skin beside its icon, with one text replaced.
 fs::path WriteSkin(const ScratchDir& scratch, const std::string& name, const std::string& replace = "",
                    const std::string& with = "")
 {
-    std::string text = toolstest::Slurp(InputPath("tools/clean.skin.txt"));
-    if (!replace.empty())
-        text.replace(text.find(replace), replace.size(), with);
-    std::string crlf;
-    for (char c : text)
-        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    const fs::path skin = scratch / name;
-    testsupport::WriteUtf16(skin, testsupport::U16(crlf));
-    fs::copy_file(InputPath("tools/battery.png"), scratch / "battery.png", fs::copy_options::overwrite_existing);
-    return skin;
+    return toolstest::WriteCleanSkin(scratch.path(), name, replace, with);
 }
 
 class DiffTool : public testing::Test {

@@ -146,10 +146,14 @@ TEST(SkinPack, TheCheckerTakesAPackAsAFolder)
     ScratchDir scratch;
     const std::string skin = toolstest::Slurp(fs::path(GARBWISE_DATA_DIR) / "skins" / "classic.skin.ini");
     const fs::path mixed = scratch / "mixed.zip";
-    WriteZip(mixed, {{"sub/notes.skin.ini", "these are notes, not a skin\n"}, {"readme.txt", "hello"}});
+    WriteZip(mixed, {{"sub/notes.skin.ini", "these are notes, not a skin\n"},
+                     {"readme.txt", "hello"},
+                     {"more.skin.ini", "neither is this\n"}});
     toolstest::RunResult r = toolstest::Run(kCheck, {mixed.string()}, scratch.path());
     EXPECT_EQ(r.status, 1) << r.err;
+    // Every skin of the pack is checked, each finding naming its entry.
     EXPECT_EQ(r.out.rfind(mixed.string() + ":sub/notes.skin.ini:", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\n" + mixed.string() + ":more.skin.ini:"), std::string::npos) << r.out;
 
     // libzip writes no file for an empty archive: this one is the end record alone, as zip -d
     // leaves it.

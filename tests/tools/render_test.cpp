@@ -175,16 +175,7 @@ std::vector<fs::path> BundledSkins()
 // The clean skin of the checker's tests, written out beside its icon.
 fs::path CleanSkin(const ScratchDir& scratch, const std::string& replace = "", const std::string& with = "")
 {
-    std::string text = toolstest::Slurp(InputPath("tools/clean.skin.txt"));
-    if (!replace.empty())
-        text.replace(text.find(replace), replace.size(), with);
-    std::string crlf;
-    for (char c : text)
-        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    const fs::path skin = scratch / "clean.skin.ini";
-    testsupport::WriteUtf16(skin, testsupport::U16(crlf));
-    fs::copy_file(InputPath("tools/battery.png"), scratch / "battery.png", fs::copy_options::overwrite_existing);
-    return skin;
+    return toolstest::WriteCleanSkin(scratch.path(), "clean.skin.ini", replace, with);
 }
 
 class RenderTool : public testing::Test {

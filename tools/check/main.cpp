@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -211,6 +212,20 @@ const option kOptions[] = {
     {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0},
 };
 
+// One skin's findings under a label (its path, or PACK:ENTRY): 0 clean, 1 findings, 2 unreadable.
+int CheckOne(const std::string& path, const std::string& label, const tools::CheckOptions& options, bool json)
+{
+    const tools::CheckReport report = tools::CheckSkin(path, options);
+    if (!report.error.empty()) {
+        // A skin from a pack is named as the pack's entry, not by its scratch copy.
+        Failure("cannot check " + (path == label ? report.error : label));
+        return 2;
+    }
+    for (const tools::Finding& finding : report.findings)
+        PrintFinding(label, finding, json);
+    return report.findings.empty() ? 0 : 1;
+}
+
 bool IsPack(const std::string& path)
 {
     if (path.size() < 4)
@@ -245,20 +260,10 @@ int CheckPack(const std::string& path, const tools::CheckOptions& options, bool 
     }
     bool anySkin = false;
     for (const tools::PackEntry& entry : pack.entries) {
-        if (status != 0 || !tools::IsSkinName(entry.name))
+        if (!error.empty() || !tools::IsSkinName(entry.name))
             continue;
         anySkin = true;
-        const std::string label = path + ":" + entry.name;
-        const tools::CheckReport report = tools::CheckSkin(scratch + "/" + entry.name, options);
-        if (!report.error.empty()) {
-            Failure("cannot check " + label);
-            status = 2;
-            continue;
-        }
-        for (const tools::Finding& finding : report.findings)
-            PrintFinding(label, finding, json);
-        if (!report.findings.empty() && status == 0)
-            status = 1;
+        status = std::max(status, CheckOne(scratch + "/" + entry.name, path + ":" + entry.name, options, json));
     }
     if (status == 0 && !anySkin) {
         PrintFinding(path, {"", "", "the pack holds no skin (no entry name holds \".skin.ini\")", "empty-pack"}, json);
@@ -334,16 +339,7 @@ int Run(int argc, char** argv)
                 status = packStatus;
             continue;
         }
-        const tools::CheckReport report = tools::CheckSkin(file, options);
-        if (!report.error.empty()) {
-            Failure("cannot check " + report.error);
-            status = 2;
-            continue;
-        }
-        for (const tools::Finding& finding : report.findings)
-            PrintFinding(file, finding, json);
-        if (!report.findings.empty() && status == 0)
-            status = 1;
+        status = std::max(status, CheckOne(file, file, options, json));
     }
     return status;
 }

@@ -8,6 +8,7 @@ namespace {
 
 EditorHooks hooks;
 std::function<std::string(const std::string&)> sheetWriter;
+std::function<std::vector<Problem>()> problemFinder;
 std::function<std::string(const std::string&)> packWriter;
 std::function<UnpackedPack(const std::string&)> packOpener;
 
@@ -20,6 +21,10 @@ const EditorHooks& CurrentEditorHooks() { return hooks; }
 void SetSheetWriter(std::function<std::string(const std::string&)> writer) { sheetWriter = std::move(writer); }
 
 const std::function<std::string(const std::string&)>& SheetWriter() { return sheetWriter; }
+
+void SetProblemFinder(std::function<std::vector<Problem>()> finder) { problemFinder = std::move(finder); }
+
+const std::function<std::vector<Problem>()>& ProblemFinder() { return problemFinder; }
 
 void SetPackWriter(std::function<std::string(const std::string&)> writer) { packWriter = std::move(writer); }
 

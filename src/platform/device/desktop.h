@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <vector>
 
 #include "platform/wintypes.h"
 
@@ -41,6 +42,13 @@ struct EditorHooks {
     std::function<bool(HDC dc)> drawCurrentItem;
     // The current item's bounds relative to its origin (empty without one).
     std::function<RECT()> currentItemBounds;
+    // What a fresh item of the current item's kind paints, relative to its origin: its bounds
+    // and the slider's knob beyond them (empty without a current item).
+    std::function<RECT()> currentItemPaintBounds;
+    // Draws a fresh item of the current item's kind and style with its origin at the DC's
+    // point origin, measuring the card at cardPath, as the renderer's state sheet draws it: the
+    // figures read now, a charging battery at its first step. False without a current item.
+    std::function<bool(HDC dc, POINT origin, const std::u16string& cardPath)> drawFreshItem;
     // The selected part's rectangle in item coordinates, for the status line; false without
     // a selected part.
     std::function<bool(RECT* part)> selectedPart;
@@ -49,7 +57,21 @@ struct EditorHooks {
     std::function<int()> currentItemKind;
     // The open skin document, borrowed (null without one): for the exported state sheet.
     std::function<CVantelSkin*()> document;
+    // Selects an item by its kind and, unless part is -1, one of its parts (icon 0 ... label 3),
+    // as the item list and the part list would: a click on a problem shows what it names.
+    std::function<void(int kind, int part)> selectPart;
 };
+
+// One problem of the open skin, as the skin checker words it.
+struct Problem {
+    int kind = -1; // the item it concerns (the item list's order), -1 for the skin as a whole
+    int part = -1; // icon 0, bar 1, value text 2, label 3; -1 for the whole item
+    std::string text;
+};
+// The checker's findings for the open document, from the document in memory. The program
+// registers it (the rules are the checker's); the frame lists them after every change.
+void SetProblemFinder(std::function<std::vector<Problem>()> finder);
+const std::function<std::vector<Problem>()>& ProblemFinder();
 
 void SetEditorHooks(EditorHooks hooks);
 const EditorHooks& CurrentEditorHooks();

@@ -4,6 +4,7 @@
 
 #include <QSettings>
 #include <QStringList>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/kernel/files.h"
@@ -15,6 +16,7 @@ const QString kRecent = QStringLiteral("recent/skins");
 const QString kZoom = QStringLiteral("view/zoom");
 const QString kPanel = QStringLiteral("view/panel");
 const QString kGrid = QStringLiteral("view/grid");
+const QString kPresets = QStringLiteral("presets");
 
 QSettings Open() { return QSettings(QString::fromStdString(SettingsFilePath()), QSettings::IniFormat); }
 
@@ -94,5 +96,42 @@ void SavePanelShown(bool shown) { Open().setValue(kPanel, shown); }
 std::optional<bool> SavedGrid() { return Flag(kGrid); }
 
 void SaveGrid(bool shown) { Open().setValue(kGrid, shown); }
+
+std::vector<std::pair<std::string, std::string>> SavedPresets()
+{
+    std::vector<std::pair<std::string, std::string>> presets;
+    QSettings settings = Open();
+    const int count = std::min(settings.beginReadArray(kPresets), kMaxPresets);
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        const QString name = settings.value(QStringLiteral("name")).toString().trimmed();
+        if (!name.isEmpty())
+            presets.emplace_back(name.toStdString(),
+                                 settings.value(QStringLiteral("profile")).toString().toStdString());
+    }
+    settings.endArray();
+    return presets;
+}
+
+void SavePreset(const std::string& name, const std::string& profile)
+{
+    std::vector<std::pair<std::string, std::string>> presets = SavedPresets();
+    auto same = std::find_if(presets.begin(), presets.end(), [&](const auto& p) { return p.first == name; });
+    if (same != presets.end())
+        same->second = profile;
+    else if (static_cast<int>(presets.size()) < kMaxPresets)
+        presets.emplace_back(name, profile);
+    else
+        return;
+    QSettings settings = Open();
+    settings.beginWriteArray(kPresets, static_cast<int>(presets.size()));
+    for (int i = 0; i < static_cast<int>(presets.size()); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("name"), QString::fromStdString(presets[static_cast<std::size_t>(i)].first));
+        settings.setValue(QStringLiteral("profile"),
+                          QString::fromStdString(presets[static_cast<std::size_t>(i)].second));
+    }
+    settings.endArray();
+}
 
 } // namespace device
