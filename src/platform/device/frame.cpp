@@ -517,7 +517,10 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     problemsTimer_ = new QTimer(this);
     problemsTimer_->setSingleShot(true);
     problemsTimer_->setInterval(0);
-    connect(problemsTimer_, &QTimer::timeout, this, [this] { RefreshProblems(); });
+    connect(problemsTimer_, &QTimer::timeout, this, [this] {
+        problemsClock_.start();
+        RefreshProblems();
+    });
     setCentralWidget(central);
     BuildMenus();
     // The desktop's own widgets keep the desktop's font at every screen profile; only the
@@ -871,20 +874,26 @@ void DeviceFrame::SetGrid(bool on)
     SaveGrid(on);
 }
 
+int DeviceFrame::DragPacedDelay(const QElapsedTimer& last)
+{
+    // A drag changes the document at every move: what follows it refreshes at most this often.
+    constexpr qint64 kDragInterval = 120;
+    const bool dragging = QGuiApplication::mouseButtons() != Qt::NoButton;
+    const qint64 since = last.isValid() ? last.elapsed() : kDragInterval;
+    return dragging && since < kDragInterval ? static_cast<int>(kDragInterval - since) : 0;
+}
+
 void DeviceFrame::RefreshStatesSoon()
 {
     // While the stylus drags, the strip follows a few times a second (and once more when the
     // drag stops); otherwise at once, so that a start or an edit shows it complete with no wait.
-    constexpr qint64 kDragInterval = 120;
     if (!PanelShown()) {
         statesStale_ = true;
         return;
     }
-    const bool dragging = QGuiApplication::mouseButtons() != Qt::NoButton;
-    const qint64 since = statesClock_.isValid() ? statesClock_.elapsed() : kDragInterval;
-    if (dragging && since < kDragInterval) {
+    if (const int delay = DragPacedDelay(statesClock_)) {
         if (!statesTimer_->isActive())
-            statesTimer_->start(static_cast<int>(kDragInterval - since));
+            statesTimer_->start(delay);
         return;
     }
     RefreshStatesNow();
@@ -1046,9 +1055,10 @@ void DeviceFrame::EditorChanged()
     UpdateEditActions();
     UpdateStatus();
     RefreshStatesSoon();
-    // Once per turn of the event loop, however many changes it brought.
+    // Once per turn of the event loop, however many changes it brought; while the stylus drags
+    // (a change at every move) a few times a second, and once more when the drag stops.
     if (!problemsTimer_->isActive())
-        problemsTimer_->start();
+        problemsTimer_->start(DragPacedDelay(problemsClock_));
 }
 
 void DeviceFrame::dragEnterEvent(QDragEnterEvent* event)

@@ -154,6 +154,9 @@ private:
     QWidget* sideColumn_ = nullptr;
     QListWidget* problems_ = nullptr;
     QTimer* problemsTimer_ = nullptr;
+    QElapsedTimer problemsClock_; // since the problems' last refresh
+    // 0 outside a drag; during one, the wait until 120 ms after last.
+    static int DragPacedDelay(const QElapsedTimer& last);
     std::vector<Problem> shownProblems_;
     void RefreshProblems();
     QAction* panelAction_ = nullptr;
