@@ -30,6 +30,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/files.h"
 #include "skin/item_style.h"
+#include "skin/skin_file.h"
 #include "skin/skin_keys.h"
 #include "skin/vantel_skin.h"
 
@@ -506,21 +507,31 @@ public:
             report.error = hostPath_ + ": " + failure;
             return report;
         }
-        std::unique_ptr<IniNode> tree;
-        try {
-            tree.reset(ReadIniFile(reinterpret_cast<const WCHAR*>(devicePath_.c_str())));
-        } catch (const WCHAR* message) {
-            report.error = hostPath_ + ": " + wide::ToUtf8(message);
-            return report;
-        }
         std::unique_ptr<CVantelSkin> skin(OpenSkin(hostPath_, &error));
-        if (!tree || !skin) {
+        if (!skin) {
             report.error = error.empty() ? hostPath_ + ": cannot be read" : error;
             return report;
         }
         // The profile's system font is the face that the item fonts start from.
         gdi::SetScreenScale(options_.screen == Screen::Qvga ? 1 : 2);
-        const std::vector<std::uint8_t> bytes = ReadHead(hostPath_, std::size_t{64} << 20);
+        std::vector<std::uint8_t> bytes = ReadHead(hostPath_, std::size_t{64} << 20);
+        // UTF-8 text is checked as the UTF-16 the editor reads it as (and saves).
+        const SkinEncoding encoding =
+            SkinEncodingOf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        fromUtf8_ = encoding == SkinEncoding::Utf8 || encoding == SkinEncoding::Utf8Marked;
+        if (fromUtf8_) {
+            const SkinBytes text =
+                DecodeSkinBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            bytes = {0xFF, 0xFE};
+            for (char16_t unit : text.units) {
+                bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+                bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+            }
+        }
+        std::u16string units(bytes.size() / 2, u'\0');
+        for (std::size_t i = 0; i < units.size(); ++i)
+            units[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        std::unique_ptr<IniNode> tree(ParseIniText(units.data(), units.size()));
         scan_ = ScanIniText(bytes);
 
         CheckEncoding(bytes, tree.get());
@@ -591,6 +602,10 @@ private:
 
     void CheckEncoding(const std::vector<std::uint8_t>& bytes, IniNode* tree)
     {
+        if (fromUtf8_)
+            Add(kFileGroup, "utf8-text", "", "",
+                "the file is UTF-8 text: the editor reads it and saves it as UTF-16 little-endian, the only form "
+                "the device reads");
         if (IniNode::ChildCount(tree) > 0)
             return;
         const bool bigEndian = bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF;
@@ -1080,6 +1095,7 @@ private:
     std::u16string devicePath_;
     ScanResult scan_;
     bool wrongEncoding_ = false;
+    bool fromUtf8_ = false; // checked as the UTF-16 text the editor makes of it
     std::vector<std::pair<int, Finding>> findings_;
 };
 

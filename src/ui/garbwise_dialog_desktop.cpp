@@ -24,6 +24,7 @@
 #include "platform/user/file_watch.h"
 #include "platform/user/message_box.h"
 #include "skin/item_style.h"
+#include "skin/skin_file.h"
 #include "skin/vantel_skin.h"
 #include "ui/garbwise_dialog.h"
 
@@ -44,6 +45,21 @@ long long Resized(long long size, long long delta, long long minimum)
     if (delta >= 0)
         return size + delta;
     return std::max(size + delta, std::min(size, minimum));
+}
+
+// The open file as it lies on disk, when a save will write it in another form.
+std::u16string EncodingNote(const std::string& bytes)
+{
+    switch (SkinEncodingOf(bytes)) {
+    case SkinEncoding::Utf8:
+    case SkinEncoding::Utf8Marked:
+        return u"UTF-8 file: will be saved as UTF-16";
+    case SkinEncoding::Utf16Unmarked:
+        return u"UTF-16 file without its mark: will be saved with it";
+    case SkinEncoding::Utf16:
+        break;
+    }
+    return std::u16string();
 }
 
 // What the backlight controller probes of the simulated key: where it is, its value names
@@ -73,12 +89,21 @@ void CGarbwiseDialog::RegisterDesktopHooks()
     device::EditorHooks hooks;
     hooks.open = [this](const std::u16string& path) {
         device::OpenResult result;
-        result.opened = OpenSkinPath(path.c_str());
-        if (!result.opened)
-            result.reason = u"the skin could not be opened";
+        result.opened = OpenSkinPath(path.c_str(), &result.reason);
+        if (!result.opened && result.reason.empty())
+            result.reason = path + u": the skin could not be opened";
+        // A second start prints the reason in a terminal: there the path is the host's.
+        const std::size_t at = result.reason.find(path);
+        if (at != std::u16string::npos)
+            result.reason.replace(at, path.size(), wide::FromUtf8(kernel::HostPath(path.c_str())));
         return result;
     };
+    hooks.fileNote = [this] { return skin ? EncodingNote(diskBytes) : std::u16string(); };
     hooks.reload = [this] { ReloadSkin(true); };
+    // Posted, as the menu's choice is: the command runs from the window's own message loop,
+    // after the desktop's menu has closed, and is one step of the history like any command.
+    hooks.save = [this] { PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(kSaveCommand, 0), 0); };
+    hooks.saveAs = [this] { PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(kSaveAsCommand, 0), 0); };
     hooks.undo = [this] { Undo(); };
     hooks.redo = [this] { Redo(); };
     hooks.canUndo = [this] { return CanUndo(); };
@@ -190,6 +215,16 @@ void CGarbwiseDialog::ClearDesktopHooks()
     deviceWatch = 0;
     device::SetEditorHooks(device::EditorHooks{});
     device::EditorChanged();
+}
+
+bool CGarbwiseDialog::OpenSkinPath(const WCHAR* path, std::u16string* reason)
+{
+    if (Busy()) {
+        if (reason)
+            *reason = u"the editor has a dialog open; close it first";
+        return false;
+    }
+    return OpenSkinFile(path, true, reason);
 }
 
 bool CGarbwiseDialog::Busy() const

@@ -189,10 +189,10 @@ const std::vector<Case>& Cases()
          {{"card", "IndicatorRect=30,2,130,14", "IndicatorRect=30,2,30,14"}},
          {"F:card:IndicatorRect: the bar is shown but its rectangle 30,2,30,14 holds no pixel"}},
         // Encodings.
-        {"8-bit text",
+        {"UTF-8 text",
          {},
-         With({"F::: the file is not UTF-16 little-endian text (8-bit text?); the editor finds no section in it"},
-              AllSectionsMissing()),
+         {"F::: the file is UTF-8 text: the editor reads it and saves it as UTF-16 little-endian, the only form the "
+          "device reads"},
          {},
          "",
          Form::Utf8},

@@ -46,6 +46,8 @@ be read, or that the editor would refuse to unpack (entries leaving its folder, 
 finding.
 
 It reports:
+  - a skin kept as UTF-8 text: the editor reads it (and saves it as UTF-16LE), the device does
+    not; bytes that are neither UTF-16LE nor UTF-8 make the file unreadable (exit 2);
   - lines the editor's reader drops or reads otherwise (text before the first section, lines
     without "=" or with an empty key or value, a "[" or a second "=" inside a line, a last line
     without a line break, an unclosed section header, lines ended by CR alone);

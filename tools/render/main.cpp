@@ -42,8 +42,10 @@ What is drawn:
                        storage items at low, middle and high use (10, 50, 90 % of their totals)
   --gallery            every skin under FOLDER, found as the editor's catalogue finds them
                        (file names holding ".skin.ini", subfolders included), each drawn
-                       once as without options and captioned with its path under FOLDER, in
-                       one contact sheet; large galleries shrink every picture by a whole
+                       once as without options, in one contact sheet grouped by folder
+                       (FOLDER first, then its subfolders, each under its heading, in name
+                       order), each captioned with the skin's name (or its file's) and its
+                       vendor; large galleries shrink every picture by a whole
                        factor to stay within the size limit. A skin that cannot be read is
                        listed on standard error with its reason (and in the sheet), the
                        others are still drawn, and the exit status is 1. On a terminal,
@@ -504,8 +506,8 @@ int Run(int argc, char** argv)
         return Failure("cannot open skin " + error);
     if (!tools::HoldsSkinSections(files[0]))
         std::fprintf(stderr,
-                     "%s: warning: %s holds no section of a skin (is it UTF-16LE text?); its items are "
-                     "drawn with the editor's defaults\n",
+                     "%s: warning: %s holds no section of a skin; its items are drawn with the editor's "
+                     "defaults\n",
                      kProgram, tools::Printable(files[0]).c_str());
 
     const tools::Picture picture = sheet       ? tools::RenderSheet(skin.get(), request)

@@ -28,6 +28,10 @@ struct EditorHooks {
     std::function<OpenResult(const std::u16string& devicePath)> open;
     // Reads the open skin's file again (File > Reload).
     std::function<void()> reload;
+    // The device's own "Save" and "Save as..." of the main menu, with their prompts and
+    // refusals, run as if chosen there (File > Save, File > Save As...).
+    std::function<void()> save;
+    std::function<void()> saveAs;
     // Undo and redo of the open skin's history, and whether there is a step to take.
     std::function<void()> undo;
     std::function<void()> redo;
@@ -60,6 +64,9 @@ struct EditorHooks {
     // Selects an item by its kind and, unless part is -1, one of its parts (icon 0 ... label 3),
     // as the item list and the part list would: a click on a problem shows what it names.
     std::function<void(int kind, int part)> selectPart;
+    // A note for the status line about the open file ("UTF-8 file: will be saved as UTF-16"),
+    // empty without one.
+    std::function<std::u16string()> fileNote;
 };
 
 // One problem of the open skin, as the skin checker words it.

@@ -47,6 +47,7 @@
 #include "platform/kernel/files.h"
 #include "platform/user/dialog.h"
 #include "platform/user/instance.h"
+#include "platform/user/menu.h"
 #include "platform/user/screen_impl.h"
 
 namespace device {
@@ -113,7 +114,8 @@ bool EditorIdle()
 {
     user::Screen& screen = user::Screen::Get();
     user::Window* top = screen.Top();
-    return top && screen.Stack().size() == 1 && top->enabled;
+    // An open device menu waits for its choice, which may be a command of its own.
+    return top && screen.Stack().size() == 1 && top->enabled && !user::PopupMenuShown();
 }
 
 QString DefaultAskPath(QWidget* parent, const QString& title, const QString& start, const QString& filter, bool save)
@@ -583,6 +585,10 @@ void DeviceFrame::BuildMenus()
     recentMenu_ = file->addMenu(QStringLiteral("Open &Recent"));
     connect(recentMenu_, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
     FillRecentMenu();
+    saveAction_ = add(file, QStringLiteral("save"), QStringLiteral("&Save"), QKeySequence(QStringLiteral("Ctrl+S")),
+                      [this] { Save(false); });
+    saveAsAction_ = add(file, QStringLiteral("save-as"), QStringLiteral("Save &As..."),
+                        QKeySequence(QStringLiteral("Ctrl+Shift+S")), [this] { Save(true); });
     reloadAction_ =
         add(file, QStringLiteral("reload"), QStringLiteral("Re&load"), QKeySequence(Qt::Key_F5), [this] { Reload(); });
     file->addSeparator();
@@ -590,7 +596,7 @@ void DeviceFrame::BuildMenus()
                         QKeySequence(QStringLiteral("Ctrl+E")), [this] { ExportSheet(); });
     packAction_ = add(file, QStringLiteral("export-pack"), QStringLiteral("Export &pack..."), QKeySequence(),
                       [this] { ExportPack(); });
-    add(file, QStringLiteral("screenshot"), QStringLiteral("&Screenshot..."),
+    add(file, QStringLiteral("screenshot"), QStringLiteral("Screens&hot..."),
         QKeySequence(QStringLiteral("Ctrl+Shift+E")), [this] { Screenshot(); });
     file->addSeparator();
     add(file, QStringLiteral("quit"), QStringLiteral("&Quit"), QKeySequence::Quit, [this] { close(); });
@@ -714,6 +720,19 @@ void DeviceFrame::Reload()
     if (hooks.reload && EditorIdle(QStringLiteral("reloading replaces the open skin")))
         hooks.reload();
     EditorChanged();
+}
+
+void DeviceFrame::Save(bool as)
+{
+    // The device's own commands: "Save skin?" with the path, "Save as..." with its name
+    // dialog and its refusals; what they write and what the title shows follow from them.
+    const EditorHooks& hooks = CurrentEditorHooks();
+    const auto& command = as ? hooks.saveAs : hooks.save;
+    if (!command || !hooks.skinPath || hooks.skinPath().empty())
+        return;
+    if (EditorIdle(as ? QStringLiteral("\"Save as...\" works on the main window")
+                      : QStringLiteral("\"Save\" works on the main window")))
+        command();
 }
 
 void DeviceFrame::Undo()
@@ -990,6 +1009,8 @@ void DeviceFrame::UpdateEditActions()
     undoAction_->setEnabled(hooks.undo && hooks.canUndo && hooks.canUndo());
     redoAction_->setEnabled(hooks.redo && hooks.canRedo && hooks.canRedo());
     reloadAction_->setEnabled(open && hooks.reload);
+    saveAction_->setEnabled(open && hooks.save);
+    saveAsAction_->setEnabled(open && hooks.saveAs);
     exportAction_->setEnabled(open && SheetWriter());
     packAction_->setEnabled(open && PackWriter());
 }
@@ -1022,6 +1043,9 @@ QString DeviceFrame::StatusText()
     if (!shownProblems_.empty())
         text += shownProblems_.size() == 1 ? QStringLiteral("      1 problem")
                                            : QStringLiteral("      %1 problems").arg(shownProblems_.size());
+    const std::u16string note = hooks.fileNote ? hooks.fileNote() : std::u16string();
+    if (!note.empty())
+        text += QStringLiteral("      ") + user::ToQString(note);
     return text;
 }
 

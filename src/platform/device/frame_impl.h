@@ -108,6 +108,8 @@ public:
     // The desktop commands, as the menus run them.
     void OpenWithDialog();
     void Reload();
+    // File > Save and File > Save As...: the device's commands, on the main window only.
+    void Save(bool as);
     void Undo();
     void Redo();
     void ExportSheet();
@@ -164,6 +166,8 @@ private:
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
     QAction* reloadAction_ = nullptr;
+    QAction* saveAction_ = nullptr;
+    QAction* saveAsAction_ = nullptr;
     QAction* exportAction_ = nullptr;
     QAction* packAction_ = nullptr;
     QAction* vgaAction_ = nullptr;

@@ -15,6 +15,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMenu>
+#include <QMenuBar>
+#include <set>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -66,6 +68,8 @@ struct Editor {
     bool canUndo = false, canRedo = false;
     int kind = 0;
     bool part = false;
+    int saves = 0;
+    int savesAs = 0;
 };
 
 class Frame : public ::testing::Test {
@@ -102,6 +106,8 @@ protected:
             return device::OpenResult{true, {}};
         };
         hooks.reload = [this] { ++editor.reloads; };
+        hooks.save = [this] { ++editor.saves; };
+        hooks.saveAs = [this] { ++editor.savesAs; };
         hooks.undo = [this] { ++editor.undos; };
         hooks.redo = [this] { ++editor.redos; };
         hooks.canUndo = [this] { return editor.canUndo; };
@@ -333,6 +339,41 @@ TEST_F(Frame, EditMenuFollowsTheEditorsHistory)
     device::EditorChanged();
     frame->Action(QStringLiteral("reload"))->trigger();
     EXPECT_EQ(editor.reloads, 1);
+}
+
+// File > Save and Save As... hand over to the editor's own commands, only with a skin open; the
+// File menu's mnemonics are each one entry's, so Alt+F and a letter runs it at once.
+TEST_F(Frame, FileSaveAndSaveAsRunTheEditorsCommands)
+{
+    QAction* save = frame->Action(QStringLiteral("save"));
+    QAction* saveAs = frame->Action(QStringLiteral("save-as"));
+    ASSERT_TRUE(save && saveAs);
+    EXPECT_EQ(save->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(saveAs->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(saveAs->isEnabled());
+    save->trigger();
+    EXPECT_EQ(editor.saves, 0);
+
+    editor.path = kernel::DevicePath(Skin("s.skin.ini").string());
+    device::EditorChanged();
+    EXPECT_TRUE(save->isEnabled());
+    save->trigger();
+    saveAs->trigger();
+    EXPECT_EQ(editor.saves, 1);
+    EXPECT_EQ(editor.savesAs, 1);
+
+    QMenu* file = frame->menuBar()->actions().value(0) ? frame->menuBar()->actions()[0]->menu() : nullptr;
+    ASSERT_NE(file, nullptr);
+    std::set<QChar> letters;
+    for (QAction* action : file->actions()) {
+        const QString text = action->text();
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        if (at < 0 || at + 1 >= text.size())
+            continue;
+        EXPECT_TRUE(letters.insert(text[at + 1].toLower()).second) << "mnemonic of " << text.toStdString() << " taken";
+    }
+    EXPECT_GE(letters.size(), 6u);
 }
 
 // The grid lies on the magnified picture from zoom 3 up; the screen's own picture, which
