@@ -501,7 +501,9 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     problems_->setWordWrap(true);
     // A press on a row half in view must not scroll it under the pointer before the release.
     problems_->setAutoScroll(false);
-    problems_->setFixedHeight(problems_->fontMetrics().lineSpacing() * 8);
+    problems_->setFixedHeight(problems_->fontMetrics().lineSpacing() * 6);
+    problems_->addItem(QStringLiteral("No skin open."));
+    problems_->item(0)->setFlags(Qt::NoItemFlags);
     problemsLayout->addWidget(problems_);
     side->addWidget(problemsBox, 0);
     row->addWidget(sideColumn_);
