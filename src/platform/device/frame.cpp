@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -285,13 +286,16 @@ ScreenView::ScreenView(QGraphicsScene* scene) : QGraphicsView(scene)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
+    // The picture covers the whole viewport: no background is filled under it first.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
     setSceneRect(0, 0, user::Screen::Get().Width(), user::Screen::Get().Height());
+    // The picture is rendered once per change, by the paint that shows it; the status line
+    // reads it after that paint.
     user::Screen::Get().SetChangeListener([this] {
-        shown_ = QImage();
+        stale_ = true;
         viewport()->update();
-        if (pointerListener_)
-            pointerListener_();
         if (screenListener_)
             screenListener_();
     });
@@ -349,8 +353,10 @@ QPoint ScreenView::PhysicalOrigin() const
 
 const QImage& ScreenView::Shown()
 {
-    if (shown_.isNull())
-        shown_ = user::Screen::Get().Render();
+    if (shown_.isNull()) {
+        user::Screen::Get().RenderInto(&shown_);
+        stale_ = false;
+    }
     return shown_;
 }
 
@@ -367,7 +373,11 @@ void ScreenView::paintEvent(QPaintEvent*)
     // physical pixels: each device pixel a block of whole ones at any desktop scale.
     QPaintEvent nothing{QRegion()};
     QGraphicsView::paintEvent(&nothing);
-    shown_ = user::Screen::Get().Render();
+    const bool rendered = stale_ || shown_.isNull();
+    if (rendered) {
+        user::Screen::Get().RenderInto(&shown_);
+        stale_ = false;
+    }
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const qreal ratio = Ratio();
@@ -376,6 +386,15 @@ void ScreenView::paintEvent(QPaintEvent*)
     const int w = shown_.width() * block;
     const int h = shown_.height() * block;
     painter.drawImage(QRect(0, 0, w, h), shown_);
+    // The viewport fills no background first; what a fractional desktop scale leaves past the
+    // picture's last whole physical pixel gets the background here.
+    const int wide = static_cast<int>(std::ceil(viewport()->width() * ratio));
+    const int high = static_cast<int>(std::ceil(viewport()->height() * ratio));
+    const QColor background = viewport()->palette().color(viewport()->backgroundRole());
+    if (wide > w)
+        painter.fillRect(QRect(w, 0, wide - w, high), background);
+    if (high > h)
+        painter.fillRect(QRect(0, h, w, high - h), background);
     if (GridShown()) {
         // One physical line between device pixels, on the magnified picture only.
         painter.setPen(QPen(QColor(128, 128, 128, 96), 0));
@@ -383,6 +402,18 @@ void ScreenView::paintEvent(QPaintEvent*)
             painter.drawLine(x, 0, x, h - 1);
         for (int y = block; y < h; y += block)
             painter.drawLine(0, y, w - 1, y);
+    }
+    // The colour under the pointer follows the new picture, once this paint is done.
+    if (rendered && pointer_.x() >= 0 && !statusPending_) {
+        statusPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                statusPending_ = false;
+                if (pointerListener_)
+                    pointerListener_();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -462,6 +493,9 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     // The line is as wide as the screen and cuts its text short: the window keeps its size.
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     status_->setMinimumWidth(0);
+    // A height of its own too (and the screen's width, SetZoom): a new text at every pointer
+    // move never lays the whole window out again.
+    status_->setFixedHeight(status_->fontMetrics().height() + 4);
     screenColumn->addWidget(status_);
     screenColumn->addStretch(1);
     row->addLayout(screenColumn);
@@ -487,7 +521,9 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     problems_->setWordWrap(true);
     // A press on a row half in view must not scroll it under the pointer before the release.
     problems_->setAutoScroll(false);
-    problems_->setFixedHeight(problems_->fontMetrics().lineSpacing() * 8);
+    problems_->setFixedHeight(problems_->fontMetrics().lineSpacing() * 6);
+    problems_->addItem(QStringLiteral("No skin open."));
+    problems_->item(0)->setFlags(Qt::NoItemFlags);
     problemsLayout->addWidget(problems_);
     side->addWidget(problemsBox, 0);
     row->addWidget(sideColumn_);
@@ -505,7 +541,10 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     problemsTimer_ = new QTimer(this);
     problemsTimer_->setSingleShot(true);
     problemsTimer_->setInterval(0);
-    connect(problemsTimer_, &QTimer::timeout, this, [this] { RefreshProblems(); });
+    connect(problemsTimer_, &QTimer::timeout, this, [this] {
+        problemsClock_.start();
+        RefreshProblems();
+    });
     setCentralWidget(central);
     BuildMenus();
     // The desktop's own widgets keep the desktop's font at every screen profile; only the
@@ -531,12 +570,8 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     view_->SetPointerListener([this] { UpdateStatus(); });
     statesTimer_ = new QTimer(this);
     statesTimer_->setSingleShot(true);
-    statesTimer_->setInterval(120);
-    connect(statesTimer_, &QTimer::timeout, this, [this] { RefreshStates(panelArea_->widget()); });
-    view_->SetScreenListener([this] {
-        if (!statesTimer_->isActive())
-            statesTimer_->start();
-    });
+    connect(statesTimer_, &QTimer::timeout, this, [this] { RefreshStatesNow(); });
+    view_->SetScreenListener([this] { RefreshStatesSoon(); });
     view_->SetGrid(SavedGrid().value_or(false));
     gridAction_->setChecked(view_->Grid());
     ShowPanel(panelShown);
@@ -909,6 +944,7 @@ bool DeviceFrame::SetZoom(int zoom)
     } else {
         view_->SetZoom(asked);
     }
+    status_->setFixedWidth(view_->width());
     const int now = view_->Zoom();
     for (int z = 1; z <= static_cast<int>(zoomActions_.size()); ++z)
         zoomActions_[static_cast<std::size_t>(z - 1)]->setChecked(z == now);
@@ -935,9 +971,44 @@ void DeviceFrame::SetGrid(bool on)
     SaveGrid(on);
 }
 
+int DeviceFrame::DragPacedDelay(const QElapsedTimer& last)
+{
+    // A drag changes the document at every move: what follows it refreshes at most this often.
+    constexpr qint64 kDragInterval = 120;
+    const bool dragging = QGuiApplication::mouseButtons() != Qt::NoButton;
+    const qint64 since = last.isValid() ? last.elapsed() : kDragInterval;
+    return dragging && since < kDragInterval ? static_cast<int>(kDragInterval - since) : 0;
+}
+
+void DeviceFrame::RefreshStatesSoon()
+{
+    // While the stylus drags, the strip follows a few times a second (and once more when the
+    // drag stops); otherwise at once, so that a start or an edit shows it complete with no wait.
+    if (!PanelShown()) {
+        statesStale_ = true;
+        return;
+    }
+    if (const int delay = DragPacedDelay(statesClock_)) {
+        if (!statesTimer_->isActive())
+            statesTimer_->start(delay);
+        return;
+    }
+    RefreshStatesNow();
+}
+
+void DeviceFrame::RefreshStatesNow()
+{
+    statesTimer_->stop();
+    statesStale_ = false;
+    statesClock_.start();
+    RefreshStates(panelArea_->widget());
+}
+
 void DeviceFrame::ShowPanel(bool shown)
 {
     sideColumn_->setVisible(shown);
+    if (shown && statesStale_)
+        RefreshStatesNow();
     if (panelAction_->isChecked() != shown)
         panelAction_->setChecked(shown);
     SavePanelShown(shown);
@@ -1026,9 +1097,9 @@ QString DeviceFrame::StatusText()
 {
     QString text;
     const QPoint pixel = view_->Pointer();
-    const QImage& shown = view_->Shown();
-    if (pixel.x() >= 0 && shown.valid(pixel)) {
-        const QColor colour = shown.pixelColor(pixel);
+    // Off the screen the picture is not needed (before the first paint it is not there yet).
+    if (pixel.x() >= 0 && view_->Shown().valid(pixel)) {
+        const QColor colour = view_->Shown().pixelColor(pixel);
         text = QStringLiteral("x %1, y %2   %3 (%4, %5, %6)")
                    .arg(pixel.x())
                    .arg(pixel.y())
@@ -1085,10 +1156,11 @@ void DeviceFrame::EditorChanged()
     setWindowTitle(title);
     UpdateEditActions();
     UpdateStatus();
-    RefreshStates(panelArea_->widget());
-    // Once per turn of the event loop, however many changes it brought.
+    RefreshStatesSoon();
+    // Once per turn of the event loop, however many changes it brought; while the stylus drags
+    // (a change at every move) a few times a second, and once more when the drag stops.
     if (!problemsTimer_->isActive())
-        problemsTimer_->start();
+        problemsTimer_->start(DragPacedDelay(problemsClock_));
 }
 
 void DeviceFrame::dragEnterEvent(QDragEnterEvent* event)

@@ -1,6 +1,7 @@
 // Inside the device frame: the desktop window, the magnified screen and the emulator panel.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QGraphicsView>
 #include <QImage>
 #include <QMainWindow>
@@ -54,12 +55,13 @@ public:
     void SetGrid(bool on);
     bool Grid() const { return grid_; }
     bool GridShown() const { return grid_ && zoom_ >= 3; }
-    // The screen's picture at device resolution, as last shown (rendered now when the screen
-    // changed since).
+    // The screen's picture at device resolution, as last shown (rendered now only when none
+    // was shown yet): what the desktop shows, not what the next paint will.
     const QImage& Shown();
     // The device pixel under the pointer, (-1, -1) when the pointer is off the screen.
     QPoint Pointer() const { return pointer_; }
-    // Called when the pointer moves to another device pixel, or when the screen changed.
+    // Called when the pointer moves to another device pixel, or after a paint showed a changed
+    // screen under the pointer.
     void SetPointerListener(std::function<void()> listener) { pointerListener_ = std::move(listener); }
     // Called when something on the screen may have changed its pixels.
     void SetScreenListener(std::function<void()> listener) { screenListener_ = std::move(listener); }
@@ -81,6 +83,8 @@ private:
     QPoint margin_; // logical pixels before the picture, so that it starts on a physical pixel
     bool grid_ = false;
     QImage shown_;
+    bool stale_ = true;          // the screen changed since shown_ was rendered
+    bool statusPending_ = false; // the status line is to read a newly shown picture
     QPoint pointer_{-1, -1};
     std::function<void()> pointerListener_;
     std::function<void()> screenListener_;
@@ -169,6 +173,9 @@ private:
     QWidget* sideColumn_ = nullptr;
     QListWidget* problems_ = nullptr;
     QTimer* problemsTimer_ = nullptr;
+    QElapsedTimer problemsClock_; // since the problems' last refresh
+    // 0 outside a drag; during one, the wait until 120 ms after last.
+    static int DragPacedDelay(const QElapsedTimer& last);
     std::vector<Problem> shownProblems_;
     void RefreshProblems();
     QAction* panelAction_ = nullptr;
@@ -185,7 +192,13 @@ private:
     QMenu* recentMenu_ = nullptr;
     std::vector<QAction*> zoomActions_;
     std::u16string lastPath_;
-    QTimer* statesTimer_ = nullptr; // the states strip follows screen changes, a few at a time
+    // The states strip follows the editor and the screen: at once, or during a drag a few
+    // times a second.
+    void RefreshStatesSoon();
+    void RefreshStatesNow();
+    QTimer* statesTimer_ = nullptr;
+    QElapsedTimer statesClock_; // since the strip's last refresh
+    bool statesStale_ = false;  // changed while the panel was hidden
     QString statusMessage_;
     QTimer* statusMessageTimer_ = nullptr;
     std::shared_ptr<user::InstanceReply> handOver_; // the second start whose open runs now

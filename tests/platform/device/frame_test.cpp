@@ -572,6 +572,39 @@ TEST_F(Frame, TheStatusLineShowsThePixelUnderThePointerAndThePart)
     frame->SetZoom(2);
 }
 
+// A change of the screen is rendered once, by the paint that shows it; the status line reads the
+// colour under the pointer from that picture, and a pointer move alone renders nothing.
+TEST_F(Frame, AScreenChangeIsRenderedOnceAndTheStatusLineReadsThePictureShown)
+{
+    device::ScreenView* view = frame->View();
+    frame->SetZoom(1);
+    view->viewport()->repaint();
+    user::Screen& screen = user::Screen::Get();
+    const auto moveTo = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    const long long before = screen.RenderCount();
+    moveTo({30, 40});
+    moveTo({31, 41});
+    settle();
+    EXPECT_EQ(screen.RenderCount(), before) << "a pointer move rendered the screen";
+
+    screen.Top()->Invalidate(true);
+    EXPECT_TRUE(guitest::WaitFor([&] { return screen.RenderCount() > before; })) << "the change never showed";
+    settle();
+    EXPECT_EQ(screen.RenderCount(), before + 1);
+    const QColor colour = view->Shown().pixelColor(31, 41);
+    EXPECT_TRUE(frame->StatusText().startsWith(QStringLiteral("x 31, y 41   %1").arg(colour.name().toUpper())))
+        << frame->StatusText().toStdString();
+    frame->SetZoom(2);
+}
+
 int Columns(const QImage& picture)
 {
     int n = 0;
