@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSessionManager>
 #include <QSpinBox>
 #include <QToolTip>
 #include <QTimer>
@@ -38,6 +39,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/crt/wide.h"
 #include "platform/device/desktop.h"
 #include "platform/device/frame_impl.h"
 #include "platform/device/launcher.h"
@@ -48,7 +50,9 @@
 #include "platform/user/dialog.h"
 #include "platform/user/instance.h"
 #include "platform/user/menu.h"
+#include "platform/user/message_box.h"
 #include "platform/user/screen_impl.h"
+#include "platform/user/window_impl.h"
 
 namespace device {
 namespace {
@@ -96,6 +100,10 @@ void ShowFrame()
     frame->show();
     frame->Raise();
     user::ListenForOtherStarts(AnswerOtherStart);
+    user::SetMessageBoxListener([] {
+        if (frame)
+            frame->TellWaitingStart();
+    });
     frame->EditorChanged();
 }
 
@@ -169,32 +177,12 @@ QString SkinFileOf(const QMimeData* data)
     return {};
 }
 
-std::string AnswerOtherStart(const std::string& request)
+// The requests answered at once, from the request line.
+static std::string AnswerAtOnce(const std::string& request)
 {
     if (request == "raise") {
         if (frame)
             frame->Raise();
-        return "ok";
-    }
-    if (request.rfind("open ", 0) == 0) {
-        // Answered at once, opened from the event loop: opening can show a message box, and
-        // the second start is not kept waiting for the user.
-        const QString path = QString::fromStdString(request.substr(5));
-        const QFileInfo info(path);
-        if (!info.isAbsolute())
-            return "error not an absolute path";
-        if (!info.isFile())
-            return std::string("error ") + (info.exists() ? "not a file" : "No such file or directory");
-        if (!frame || !CurrentEditorHooks().open)
-            return "error the editor cannot open skins yet";
-        if (!EditorIdle())
-            return "error the running editor has a dialog open; close it first";
-        QTimer::singleShot(0, frame, [path] {
-            if (frame) {
-                frame->Raise();
-                frame->OpenSkin(path);
-            }
-        });
         return "ok";
     }
     if (request.rfind("screenshot ", 0) == 0)
@@ -251,6 +239,38 @@ std::string AnswerOtherStart(const std::string& request)
         return "ok " + frame->DescribeProblems();
     }
     return "error not understood";
+}
+
+void AnswerOtherStart(const user::InstanceRequest& request, std::shared_ptr<user::InstanceReply> reply)
+{
+    if (request.verb == "open") {
+        // Opened from the event loop, and answered once it is done: the open may ask the user
+        // first (unsaved changes), and the second start waits for the outcome.
+        if (const std::string problem = user::ReadableRegularFileProblem(request.argument); !problem.empty()) {
+            reply->Finish("error " + problem);
+            return;
+        }
+        if (!frame || !CurrentEditorHooks().open) {
+            reply->Finish("error the editor cannot open skins yet");
+            return;
+        }
+        if (!EditorIdle()) {
+            reply->Finish("error the running editor has a dialog open; close it first");
+            return;
+        }
+        const QString path = QString::fromStdString(request.argument);
+        QTimer::singleShot(0, frame, [path, reply] {
+            if (!frame) {
+                reply->Finish("error the editor is ending");
+                return;
+            }
+            frame->Raise();
+            const OpenResult result = frame->OpenSkin(path, reply);
+            reply->Finish(result.opened ? "ok" : "error " + wide::ToUtf8(result.reason));
+        });
+        return;
+    }
+    reply->Finish(AnswerAtOnce(request.argument.empty() ? request.verb : request.verb + " " + request.argument));
 }
 
 ScreenView::ScreenView(QGraphicsScene* scene) : QGraphicsView(scene)
@@ -566,6 +586,11 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     UpdateEditActions();
     UpdateStatus();
     view_->setFocus();
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (manager.allowsInteraction() && !SessionEnding())
+            manager.cancel();
+        manager.release();
+    });
 }
 
 QAction* DeviceFrame::Action(const QString& name) const { return findChild<QAction*>(name); }
@@ -688,24 +713,45 @@ bool DeviceFrame::EditorIdle(const QString& what)
     return false;
 }
 
-bool DeviceFrame::OpenSkin(const QString& hostPath)
+OpenResult DeviceFrame::OpenSkin(const QString& hostPath, std::shared_ptr<user::InstanceReply> handOver)
 {
     const EditorHooks& hooks = CurrentEditorHooks();
     if (!hooks.open)
-        return false;
+        return {false, u"the editor cannot open skins yet"};
     if (!EditorIdle(QStringLiteral("a skin opens into the main window")))
-        return false;
+        return {false, u"the running editor has a dialog open; close it first"};
     const QString absolute = QFileInfo(hostPath).absoluteFilePath();
     if (!QFileInfo(absolute).isFile()) {
         QMessageBox::warning(this, kProgram, QStringLiteral("Could not open %1: no such file.").arg(absolute));
         ForgetSkin(absolute.toStdString());
-        return false;
+        return {false, u"No such file or directory"};
     }
-    if (IsPackName(absolute.toStdString()) && PackOpener())
-        return OpenPack(absolute);
-    const bool opened = hooks.open(kernel::DevicePath(absolute.toStdString())).opened;
+    // Every box from here on waits for the user: a second start is told so, and waits too.
+    const bool handing = handOver != nullptr;
+    if (handing)
+        handOver_ = std::move(handOver);
+    struct Forget {
+        DeviceFrame* frame;
+        bool handing;
+        ~Forget()
+        {
+            if (handing)
+                frame->handOver_.reset();
+        }
+    } forget{this, handing};
+    if (IsPackName(absolute.toStdString()) && PackOpener()) {
+        const bool opened = OpenPack(absolute);
+        return {opened, opened ? std::u16string() : u"the skin pack was not opened"};
+    }
+    if (hooks.settleChanges) {
+        if (const std::u16string why = hooks.settleChanges(); !why.empty()) {
+            EditorChanged();
+            return {false, why};
+        }
+    }
+    const OpenResult result = hooks.open(kernel::DevicePath(absolute.toStdString()));
     EditorChanged();
-    return opened;
+    return result;
 }
 
 void DeviceFrame::OpenWithDialog()
@@ -719,7 +765,8 @@ void DeviceFrame::OpenWithDialog()
 void DeviceFrame::Reload()
 {
     const EditorHooks& hooks = CurrentEditorHooks();
-    if (hooks.reload && EditorIdle(QStringLiteral("reloading replaces the open skin")))
+    if (hooks.reload && EditorIdle(QStringLiteral("reloading replaces the open skin")) &&
+        (!hooks.settleChanges || hooks.settleChanges().empty()))
         hooks.reload();
     EditorChanged();
 }
@@ -796,7 +843,7 @@ bool DeviceFrame::OpenPack(const QString& hostPath)
     // The opener has shown why a pack was refused, or that it holds no skin.
     if (!pack.error.empty() || pack.skins.empty())
         return false;
-    return OpenSkin(QString::fromStdString(pack.skins.front()));
+    return OpenSkin(QString::fromStdString(pack.skins.front())).opened;
 }
 
 void DeviceFrame::Screenshot()
@@ -817,7 +864,8 @@ void DeviceFrame::Screenshot()
 bool DeviceFrame::SwitchProfile(bool qvga)
 {
     // The screen's layout follows its profile from the start, so a switch restarts the
-    // editor, through its Done button: with a skin open it asks to save first.
+    // editor; what is open goes along (the skin, its item and part, unsaved changes, the
+    // simulated figures, the panel).
     const bool now = gdi::ScreenScale() == 1;
     const auto showCurrent = [this, now] {
         (now ? qvgaAction_ : vgaAction_)->setChecked(true);
@@ -835,8 +883,36 @@ bool DeviceFrame::SwitchProfile(bool qvga)
         showCurrent();
         return false;
     }
+    const EditorHooks& hooks = CurrentEditorHooks();
+    const std::u16string path = hooks.skinPath ? hooks.skinPath() : std::u16string();
+    if (!path.empty()) {
+        const std::u16string caption = qvga ? u"Switch to QVGA 240 x 320?" : u"Switch to VGA 480 x 640?";
+        const int answer = MessageBoxW(top->Handle(),
+                                       u"The editor restarts on the other screen with the same skin, item and part, "
+                                       u"and keeps the unsaved changes; the undo history starts afresh.",
+                                       caption.c_str(), MB_OKCANCEL | MB_ICONQUESTION);
+        if (answer != IDOK) {
+            showCurrent();
+            return false;
+        }
+    }
+    carryOver_ = hooks.writeCarryOver ? hooks.writeCarryOver() : std::string();
+    if (!path.empty() && carryOver_.empty()) {
+        MessageBoxW(top->Handle(), u"The open skin could not be carried over; the screen stays as it is.", u"",
+                    MB_OK | MB_ICONWARNING);
+        showCurrent();
+        return false;
+    }
+    // The simulated figures as a device profile, read by the restarted editor.
+    if (!carryOver_.empty()) {
+        const std::string profile = SimulatedProfileText();
+        profileFile_ = carryOver_ + ".profile";
+        if (kernel::ReplaceFileContent(profileFile_, profile.data(), profile.size()) != ERROR_SUCCESS)
+            profileFile_.clear();
+    }
     RequestProfileRestart(qvga);
-    PostMessageW(top->Handle(), WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    // The main window's cancel ends it without "Save skin?": nothing is left behind.
+    PostMessageW(top->Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
     return true;
 }
 
@@ -1104,17 +1180,139 @@ void DeviceFrame::dropEvent(QDropEvent* event)
 
 void DeviceFrame::closeEvent(QCloseEvent* event)
 {
-    // Closing the desktop window is the Done button of the top dialog: the editor asks what it
-    // asks then, and nothing is thrown away. Under a message box it only comes to the front.
+    // The desktop's way out, unlike the device's Done button: dialogs over the main window are
+    // cancelled first (their Cancel, never their OK), then the editor asks only when there are
+    // unsaved changes, and Cancel keeps it running.
     event->ignore();
-    user::Window* full = user::Screen::Get().TopFullScreen();
-    if (full && full->enabled)
-        PostMessageW(full->Handle(), WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
-    else
-        Raise();
+    Quit();
 }
 
-int FittingZoom(bool withPanel)
+void DeviceFrame::TellWaitingStart()
+{
+    if (handOver_)
+        handOver_->Asking();
+}
+
+namespace {
+
+// A message box without a Cancel button has no way out but its answers: the user gives one.
+bool Cancellable(user::Window* window)
+{
+    HWND handle = window->Handle();
+    return GetDlgItem(handle, IDCANCEL) || (!GetDlgItem(handle, IDOK) && !GetDlgItem(handle, IDYES));
+}
+
+} // namespace
+
+void DeviceFrame::Quit()
+{
+    if (quitting_)
+        return;
+    quitting_ = true;
+    ContinueQuit(0);
+}
+
+void DeviceFrame::ContinueQuit(int cancelled)
+{
+    user::Screen& screen = user::Screen::Get();
+    user::Window* top = screen.Top();
+    const auto stop = [this] {
+        quitting_ = false;
+        Raise();
+    };
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        QTimer::singleShot(0, this, [this, cancelled] { ContinueQuit(cancelled); });
+        return;
+    }
+    if (!top) {
+        quitting_ = false;
+        return;
+    }
+    if (screen.Stack().size() > 1 || screen.TopFullScreen() != top) {
+        // One dialog at a time, from the top, each given the time its modal loop takes to end.
+        if (!Cancellable(top) || cancelled > 16) {
+            stop();
+            return;
+        }
+        const std::size_t before = screen.Stack().size();
+        PostMessageW(top->Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+        auto* wait = new QTimer(this);
+        wait->setInterval(20);
+        connect(wait, &QTimer::timeout, this, [this, wait, before, cancelled, tries = 0]() mutable {
+            if (user::Screen::Get().Stack().size() < before) {
+                wait->deleteLater();
+                wait->stop();
+                ContinueQuit(cancelled + 1);
+            } else if (++tries > 250) {
+                wait->deleteLater();
+                wait->stop();
+                quitting_ = false;
+                Raise();
+            }
+        });
+        wait->start();
+        return;
+    }
+    const EditorHooks& hooks = CurrentEditorHooks();
+    if (hooks.settleChanges && !hooks.settleChanges().empty()) {
+        quitting_ = false;
+        EditorChanged();
+        return;
+    }
+    quitting_ = false;
+    // The main window's cancel ends the editor without the device's "Save skin?".
+    PostMessageW(top->Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+}
+
+bool DeviceFrame::SessionEnding()
+{
+    // The session manager wants the answer now: with dialogs open it is refused, so the user
+    // finds them and decides.
+    if (!device::EditorIdle()) {
+        Raise();
+        return false;
+    }
+    const EditorHooks& hooks = CurrentEditorHooks();
+    return !hooks.settleChanges || hooks.settleChanges().empty();
+}
+
+std::string SimulatedProfileText()
+{
+    const kernel::SimulatedDevice& d = kernel::Device();
+    std::string text = "# The simulated figures of an editor switching its screen profile.\n";
+    const auto line = [&text](const std::string& key, unsigned long long value) {
+        text += key + " = " + std::to_string(value) + "\n";
+    };
+    if (auto v = d.BatteryPercent())
+        line("battery.percent", *v);
+    if (auto v = d.BatteryFlag())
+        line("battery.flag", *v);
+    if (auto v = d.AcLineStatus())
+        line("ac.line", *v);
+    if (auto v = d.Memory()) {
+        line("memory.total", v->total);
+        line("memory.free", v->free);
+    }
+    if (auto v = d.Store()) {
+        line("store.total", v->total);
+        line("store.free", v->free);
+    }
+    for (const auto& [path, card] : d.Cards()) {
+        const std::string key = "card[" + wide::ToUtf8(path) + "]";
+        line(key + ".total", card.total);
+        line(key + ".free", card.free);
+        line(key + ".present", card.present ? 1 : 0);
+    }
+    if (d.Backlight() == kernel::BacklightMode::Absent)
+        text += "backlight = absent\n";
+    else if (d.Backlight() == kernel::BacklightMode::Values)
+        for (const auto& [name, value] : d.BacklightValues())
+            line("backlight." + (name.empty() ? std::string("@") : wide::ToUtf8(name)), value);
+    return text;
+}
+
+int FittingZoomFor(int width, int height, bool withPanel)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
@@ -1125,15 +1323,18 @@ int FittingZoom(bool withPanel)
     // title bar and borders, in logical pixels.
     const int panel = withPanel ? PanelWidth() + 24 : 0;
     constexpr int kChromeHeight = 90;
-    const int w = user::Screen::Get().Width();
-    const int h = user::Screen::Get().Height();
     for (int z = 3; z > 1; --z) {
         const int block = std::max(1, static_cast<int>(std::floor(z * ratio + 0.5)));
-        if (std::ceil(w * block / ratio) + panel <= room.width() &&
-            std::ceil(h * block / ratio) + kChromeHeight <= room.height())
+        if (std::ceil(width * block / ratio) + panel <= room.width() &&
+            std::ceil(height * block / ratio) + kChromeHeight <= room.height())
             return z;
     }
     return 1;
+}
+
+int FittingZoom(bool withPanel)
+{
+    return FittingZoomFor(user::Screen::Get().Width(), user::Screen::Get().Height(), withPanel);
 }
 
 void RequestProfileRestart(bool qvga)
@@ -1188,6 +1389,12 @@ void EditorChanged()
     }
 }
 
+void ShowStatusNote(const std::u16string& note)
+{
+    if (frame)
+        frame->ShowStatusMessage(user::ToQString(note));
+}
+
 void OpenAfterStart(const std::string& hostPath) { openAfterStart = hostPath; }
 
 bool RestartRequested(std::vector<std::string>* arguments)
@@ -1197,12 +1404,18 @@ bool RestartRequested(std::vector<std::string>* arguments)
     arguments->clear();
     if (restartQvga)
         arguments->push_back("--qvga");
-    if (frame)
-        arguments->push_back("--zoom=" + std::to_string(frame->View()->Zoom()));
-    if (!started.profileFile.empty())
+    // The largest zoom that fits the desktop on the other screen.
+    const bool panel = frame && frame->PanelShown();
+    const int width = restartQvga ? 240 : 480;
+    arguments->push_back("--zoom=" + std::to_string(FittingZoomFor(width, width * 4 / 3, panel)));
+    if (frame && !frame->ProfileFile().empty())
+        arguments->push_back("--device-profile=" + frame->ProfileFile());
+    else if (!started.profileFile.empty())
         arguments->push_back("--device-profile=" + started.profileFile);
-    if (frame && !frame->PanelShown())
+    if (!panel)
         arguments->push_back("--no-panel");
+    if (frame && !frame->CarryOverFile().empty())
+        arguments->push_back("--carry-over=" + frame->CarryOverFile());
     return true;
 }
 

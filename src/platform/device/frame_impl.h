@@ -6,11 +6,15 @@
 #include <QImage>
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/device/desktop.h"
+
+#include "platform/device/desktop.h"
+#include "platform/user/instance.h"
 
 class QAction;
 class QLabel;
@@ -102,9 +106,10 @@ public:
     void SetGrid(bool on);
     void Raise();
 
-    // Opens a skin by its host path through the editor's hook; false when it was not opened
-    // (the editor or a message box said why).
-    bool OpenSkin(const QString& hostPath);
+    // Opens a skin by its host path through the editor's hook, asking first when the open
+    // skin has unsaved changes; the reason when it was not opened (the editor or a message box
+    // said it too). A second start's reply hears "asking" when a box waits for the user.
+    OpenResult OpenSkin(const QString& hostPath, std::shared_ptr<user::InstanceReply> handOver = nullptr);
     // The desktop commands, as the menus run them.
     void OpenWithDialog();
     void Reload();
@@ -116,9 +121,20 @@ public:
     void ExportPack();
     bool OpenPack(const QString& hostPath);
     void Screenshot();
-    // Switches the screen profile (a restart of the editor, through its Done button); false
-    // when a dialog of the editor is open.
+    // Switches the screen profile: asks (Cancel keeps it), then restarts the editor with what
+    // is open carried over. False when it stays (a dialog is open, the user cancelled).
     bool SwitchProfile(bool qvga);
+    // What a switch hands to the restarted editor (host paths, empty without a switch).
+    const std::string& CarryOverFile() const { return carryOver_; }
+    const std::string& ProfileFile() const { return profileFile_; }
+
+    // The desktop's ways out (close button, File > Quit, Ctrl+Q): cancels the dialogs over the
+    // main window, asks about unsaved changes, ends the editor unless the user cancelled.
+    void Quit();
+    // The desktop session ends: true when the editor may end now (asked, nothing unsaved).
+    bool SessionEnding();
+    // A message box comes up: the second start waiting for a hand-over hears "asking".
+    void TellWaitingStart();
 
     // The editor told the desktop that its title, undo state or current item may have changed.
     void EditorChanged();
@@ -148,6 +164,7 @@ private:
     void UpdateStatus();
     void FitToContents();
     bool EditorIdle(const QString& what);
+    void ContinueQuit(int cancelled);
 
     ScreenView* view_ = nullptr;
     QLabel* status_ = nullptr;
@@ -184,14 +201,18 @@ private:
     bool statesStale_ = false;  // changed while the panel was hidden
     QString statusMessage_;
     QTimer* statusMessageTimer_ = nullptr;
+    std::shared_ptr<user::InstanceReply> handOver_; // the second start whose open runs now
+    bool quitting_ = false;                         // a way out is cancelling dialogs or asking
+    std::string carryOver_;                         // the file a profile switch hands over
+    std::string profileFile_;                       // the simulated figures it hands over
 };
 
 // The skin file a drop or a second start names, as a host path; empty when it is none.
 QString SkinFileOf(const QMimeData* data);
 
 // Answers a request of another start of this user ("raise", "open PATH", "screenshot PATH",
-// "geometry"); the frame listens on the per-user socket with it.
-std::string AnswerOtherStart(const std::string& request);
+// "geometry", "windows"); the frame listens on the per-user socket with it.
+void AnswerOtherStart(const user::InstanceRequest& request, std::shared_ptr<user::InstanceReply> reply);
 
 // The running frame (null before the editor's first window).
 DeviceFrame* CurrentFrame();
@@ -218,8 +239,12 @@ void ChooseState(QWidget* panel, int index);
 // and the screen does not repaint for it.
 bool DrawingStates();
 
-// The largest zoom, 1 to 3, at which a frame fits the desktop's free area.
+// The largest zoom, 1 to 3, at which a frame fits the desktop's free area: for the screen
+// shown, or for one of that size.
 int FittingZoom(bool withPanel);
+int FittingZoomFor(int width, int height, bool withPanel);
+// The simulated device's figures as the text of a device-profile file.
+std::string SimulatedProfileText();
 
 // Asks for a restart in the other screen profile once the editor has ended.
 void RequestProfileRestart(bool qvga);
