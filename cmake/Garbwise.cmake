@@ -43,7 +43,9 @@ function(garbwise_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} garbwise_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  # LABELS goes first: the discovered tests' properties are written out as a flat list of names
+  # and values, in which each variable of ENVIRONMENT becomes an entry of its own.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GARBWISE_TEST_INPUTS=${PROJECT_SOURCE_DIR}/tests/inputs;GARBWISE_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state"
-    LABELS "${ARG_LABELS}")
+    PROPERTIES LABELS "${ARG_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GARBWISE_TEST_INPUTS=${PROJECT_SOURCE_DIR}/tests/inputs;GARBWISE_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state")
 endfunction()
