@@ -30,10 +30,12 @@ function(garbwise_library name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# garbwise_test(NAME SOURCES ... [DEPS ...])
+# garbwise_test(NAME SOURCES ... [DEPS ...] [LABELS ...])
 # A GoogleTest program registered with CTest; it runs in its own scratch-friendly folder.
+# LABELS: "gui" for tests of windows on Qt's offscreen platform, "e2e" for the real programs
+# (on Xvfb); CI runs those again and again to catch a test that fails now and then.
 function(garbwise_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT ARG_SOURCES)
     return()
   endif()
@@ -41,6 +43,9 @@ function(garbwise_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} garbwise_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  # LABELS goes first: the discovered tests' properties are written out as a flat list of names
+  # and values, in which each variable of ENVIRONMENT becomes an entry of its own.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GARBWISE_TEST_INPUTS=${PROJECT_SOURCE_DIR}/tests/inputs;GARBWISE_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state")
+    PROPERTIES LABELS "${ARG_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GARBWISE_TEST_INPUTS=${PROJECT_SOURCE_DIR}/tests/inputs;GARBWISE_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state")
 endfunction()

@@ -73,9 +73,12 @@ TEST_F(Startup, ModuleFolderAndPaths)
     std::u16string deep = u"\\" + std::u16string(150, u'a') + u"\\" + std::u16string(150, u'b') + u"\\x.skin.ini";
     GetPathFolder(path, deep.c_str());
     EXPECT_EQ(std::u16string(path), u"");
-    std::u16string justFits = u"\\" + std::u16string(257, u'a') + u"\\";
-    GetPathFolder(path, justFits.c_str());
-    EXPECT_EQ(std::u16string(path), justFits);
+    // 259 units and its end fit the buffer; one more does not.
+    for (const int length : {259, 260}) {
+        const std::u16string folder = u"\\" + std::u16string(static_cast<std::size_t>(length - 2), u'a') + u"\\";
+        GetPathFolder(path, folder.c_str());
+        EXPECT_EQ(std::u16string(path), length < MAX_PATH ? folder : u"") << length;
+    }
 
     // A module path without a backslash, or too long to hold, leaves no folder; paths from it
     // are then refused rather than made relative to the current folder.

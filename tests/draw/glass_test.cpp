@@ -187,6 +187,17 @@ TEST(GlassRect, ShortFlatFills)
     }
 }
 
+// A bar at 0 %: the range from 0 to 0 of a flat fill is its extra left column alone.
+TEST(GlassRect, AnEmptyRangeFromZeroPaintsOnlyTheColumnLeftOfTheBar)
+{
+    Canvas canvas(20, 6);
+    CGlassRect fill(kC1, kC2, kC3, kC4, kBorder);
+    fill.DrawRange(canvas.dc, RECT{5, 1, 15, 5}, 0, 0);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 20; ++x)
+            EXPECT_EQ(canvas.Untouched(x, y), x != 4 || y < 1 || y >= 5) << x << "," << y;
+}
+
 TEST(GlassRect, InvertedRangePaintsNothing)
 {
     Canvas canvas(20, 6);

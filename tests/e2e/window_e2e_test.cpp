@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QSet>
+#include <chrono>
 #include <cstring>
 
 #include "e2e/e2e_support.h"
@@ -160,15 +161,13 @@ TEST_F(Frame, ClosingTheWindowDoesWhatDoneDoes)
             Keep(held, "done-held");
             Release();
         }
-        // Ended, or a new screen that stays the same for two looks in a row.
+        // Ended, or a new screen that stays the same for two looks in a row. The bound is
+        // generous: under load and the sanitizers an editor may take seconds to end (the leak
+        // check runs at its exit).
         Outcome outcome;
         QImage last = before;
-        for (int look = 0; look < 100 && !(outcome.ended = WaitForExit(editor, 100)); ++look) {
-            // A close request that the X server did not hand on (seen now and then under heavy
-            // load) is made once more, as a user clicks again; a frame that takes closing for
-            // something else still fails below.
-            if (close && look == 30)
-                RequestClose(WaitForWindow("Vantel Garbwise"));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(outcome.ended = WaitForExit(editor, 100)) && std::chrono::steady_clock::now() < deadline) {
             const QImage now = Screenshot(false);
             if (now.isNull() || e2e::Difference(now, before).empty() || !e2e::Difference(now, last).empty()) {
                 last = now;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -93,6 +95,31 @@ std::string FullDiskReportsAndKeepsTheOldFile(const fs::path& dir)
     return e.Text();
 }
 
+std::string ReadOnlyFileSystemReportedAsSuch(const fs::path& dir)
+{
+    std::string why;
+    const fs::path disk = dir / "disk";
+    if (!MountTmpfs(disk, 64 * 1024, &why))
+        return "skip: " + why;
+    Expectations e;
+    const fs::path skin = CleanSkin(dir);
+    WriteText(disk / "x.png", "old picture");
+    WriteText(disk / "s.skin.ini", "old skin");
+    if (mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return "skip: remounting read-only is not allowed here";
+    for (const std::string name : {"x.png", "new.png"}) {
+        const RunResult r = Render({skin.string(), (disk / name).string()}, dir);
+        e.Status(r, 1, "render to " + name);
+        e.Contains(r.err, "the disk is read-only", "render to " + name);
+    }
+    const RunResult r = Check({"--rewrite", skin.string(), (disk / "s.skin.ini").string()}, dir);
+    e.Status(r, 2, "rewrite");
+    e.Contains(r.err, "the disk is read-only", "rewrite");
+    e.Equal(Slurp(disk / "x.png") + Slurp(disk / "s.skin.ini"), "old pictureold skin", "contents");
+    e.Equal(Listing(disk), "s.skin.ini x.png", "the disk");
+    return e.Text();
+}
+
 std::string SaveThroughLinksKeepsLinkModeOwner(const fs::path& dir)
 {
     Expectations e;
@@ -157,6 +184,70 @@ std::string LeftoverTemporaryFilesDoNotBlock(const fs::path& dir)
     return e.Text();
 }
 
+// The other user runs a copy of the renderer on a copy of the skin, both in a folder of their own
+// under a shared temporary folder: the checkout, the build and the scratch folder may lie where
+// that user cannot enter (a clone under /root, a folder made by mktemp -d).
+std::string AnotherUsersPictureKept()
+{
+    std::string folder;
+    for (const char* base : {"/tmp", "/var/tmp", "/dev/shm"}) {
+        std::string pattern = std::string(base) + "/garbwise-other-user-XXXXXX";
+        if (mkdtemp(pattern.data())) {
+            folder = pattern;
+            break;
+        }
+    }
+    if (folder.empty())
+        return "skip: no shared temporary folder to hand to another user";
+    const fs::path shared = folder;
+    const fs::path program = shared / "garbwise-render";
+    std::error_code ec;
+    fs::copy_file(GARBWISE_RENDER_PROGRAM, program, ec);
+    const fs::path skin = CleanSkin(shared);
+    WriteText(shared / "theirs.png", "kept");
+    chmod(program.c_str(), 0755);
+    chmod(skin.c_str(), 0644);
+    chmod((shared / "battery.png").c_str(), 0644);
+    chmod((shared / "theirs.png").c_str(), 0644);
+    chmod(shared.c_str(), 0777);
+    int report[2];
+    if (ec || pipe(report) != 0) {
+        fs::remove_all(shared, ec);
+        return "cannot prepare the other user's folder\n";
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(report[0]);
+        std::string message;
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            message = "cannot become another user\n";
+        } else if (access(program.c_str(), X_OK) != 0 || access(shared.c_str(), W_OK | X_OK) != 0) {
+            message = "skip: another user cannot reach " + shared.string();
+        } else {
+            Expectations e;
+            const toolstest::RunResult r =
+                toolstest::Run(program.string(), {skin.string(), (shared / "theirs.png").string()}, shared);
+            e.Status({"render", r.status, r.out, r.err}, 1, "render as another user");
+            e.Contains(r.err, "permission denied", "render as another user");
+            e.Equal(Slurp(shared / "theirs.png"), "kept", "their picture");
+            message = e.Text();
+        }
+        const ssize_t written = write(report[1], message.data(), message.size());
+        _exit(written == static_cast<ssize_t>(message.size()) ? 0 : 1);
+    }
+    close(report[1]);
+    std::string message;
+    char buffer[1024];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(n));
+    close(report[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        message += "the other user's run did not finish\n";
+    fs::remove_all(shared, ec);
+    return message;
+}
+
 std::string ReadOnlyTargetsRefusedForEveryUser(const fs::path& dir)
 {
     Expectations e;
@@ -176,19 +267,10 @@ std::string ReadOnlyTargetsRefusedForEveryUser(const fs::path& dir)
     // Another user's picture in a folder everybody may write stays that user's.
     if (geteuid() != 0)
         return e.Text();
-    WriteText(dir / "theirs.png", "kept");
-    chmod((dir / "theirs.png").c_str(), 0644);
-    chmod(dir.c_str(), 0777);
-    // The runner's capture files are made afresh by the other user.
-    fs::remove(dir / ".tool-stdout");
-    fs::remove(dir / ".tool-stderr");
-    if (setgid(65534) != 0 || setuid(65534) != 0)
-        return e.Text() + "cannot become another user\n";
-    r = Render({skin.string(), (dir / "theirs.png").string()}, dir);
-    e.Status(r, 1, "render as another user");
-    e.Contains(r.err, "permission denied", "render as another user");
-    e.Equal(Slurp(dir / "theirs.png"), "kept", "their picture");
-    return e.Text();
+    const std::string theirs = AnotherUsersPictureKept();
+    if (theirs.rfind("skip: ", 0) == 0)
+        return e.Text().empty() ? theirs : e.Text();
+    return e.Text() + theirs;
 }
 
 std::string RewriteRefusesWhatHoldsNoSkin(const fs::path& dir)
@@ -486,6 +568,7 @@ std::string HostNamesThatAreNotUtf8(const fs::path& dir)
 const HostileCase kCases[] = {
     {"SaveOverDeviceOrFifoRefused",         10, SaveOverDeviceOrFifoRefused},
     {"FullDiskReportsAndKeepsTheOldFile",   10, FullDiskReportsAndKeepsTheOldFile},
+    {"ReadOnlyFileSystemReportedAsSuch",    10, ReadOnlyFileSystemReportedAsSuch},
     {"SaveThroughLinksKeepsLinkModeOwner",  10, SaveThroughLinksKeepsLinkModeOwner},
     {"LeftoverTemporaryFilesDoNotBlock",    10, LeftoverTemporaryFilesDoNotBlock},
     {"ReadOnlyTargetsRefusedForEveryUser",  10, ReadOnlyTargetsRefusedForEveryUser},

@@ -224,6 +224,50 @@ TEST_F(VantelItemTest, FactoryMakesTheIndicatorOfEachKind)
     EXPECT_EQ(CreateItem(nullptr, ItemDescriptor{}, &controller), nullptr);
 }
 
+// The brightness item paints its knob half a knob beyond the bar at either end: its paint
+// bounds hold the knob at the lowest and the highest level, edge to edge, so a repaint of those
+// bounds leaves no part of an old knob behind.
+TEST_F(VantelItemTest, TheSlidersPaintBoundsHoldTheKnobAtBothEnds)
+{
+    class Level : public IBrightness {
+    public:
+        int GetBatteryLevel() override { return level; }
+        int GetAcLevel() override { return level; }
+        int level = 0;
+    } controller;
+    std::vector<RangeCall> log;
+    CVantelSkin skin;
+    ItemStyle* style = MakeStyle(&log);
+    style->indicatorRect = RECT{10, 2, 110, 15}; // 13 high: the knob is 12 wide
+    style->textRect = RECT{30, 16, 70, 26};
+    style->SetIconFile(u"");
+    style->SetLabelVisible(false);
+    skin.SetBrightnessStyle(style);
+    ItemDescriptor descriptor;
+    descriptor.kind = ITEM_BRIGHTNESS;
+    for (const int level : {0, 20}) {
+        SCOPED_TRACE(level);
+        controller.level = level;
+        CVantelItem* item = CreateItem(&skin, descriptor, &controller);
+        ASSERT_NE(item, nullptr);
+        gdi::Surface surface(200, 60, false, kBackground);
+        HDC dc = gdi::MakeSurfaceDC(&surface);
+        log.clear();
+        item->Draw(dc);
+        DeleteDC(dc);
+        const RECT bounds = item->GetPaintBounds();
+        const POINT o = item->GetOrigin();
+        ASSERT_FALSE(log.empty());
+        const RECT knob = log.back().rect;
+        EXPECT_RECT(knob, o.x + (level ? 104 : 4), o.y + 2, o.x + (level ? 116 : 16), o.y + 15);
+        EXPECT_EQ(level ? bounds.right : bounds.left, level ? knob.right : knob.left) << "not edge to edge";
+        RECT both{};
+        UnionRect(&both, &bounds, &knob);
+        EXPECT_TRUE(EqualRect(&both, &bounds)) << "the knob lies outside the paint bounds";
+        delete item;
+    }
+}
+
 TEST_F(VantelItemTest, ItemWithoutStyleDrawsNothing)
 {
     CVantelSkin skin; // no styles at all

@@ -435,6 +435,54 @@ TEST_F(Desktop, ARemovedOrUnreadableFileIsReportedOnceAndTheSkinStaysOpen)
     });
 }
 
+// After a reported problem the watch keeps quiet, but an explicit Reload says it again while
+// the file stays broken, and takes the file once it reads as a skin.
+TEST_F(Desktop, AnExplicitReloadAfterAReportedProblem)
+{
+    Run([&](CGarbwiseDialog& dialog, HWND window) {
+        const fs::path file = OpenOutside(window);
+        AnswerBoxes(window, IDYES);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << "not a skin at all\n";
+        ASSERT_TRUE(guitest::WaitFor([&] { return boxes.size() == 1; }));
+        EXPECT_FALSE(dialog.ReloadSkin(true));
+        ASSERT_TRUE(guitest::WaitFor([&] { return boxes.size() == 2; }));
+        EXPECT_NE(boxes[1].find(u"no longer reads as a skin"), std::u16string::npos);
+
+        // A skin in the file again, another than the one shown: the watch asks (the shown skin
+        // is unsaved now) and Yes takes it; a Reload then finds nothing new.
+        ChangeOutside(dir / "skins" / "aqua.skin.ini", [](CVantelSkin* skin) {
+            skin->GetBatteryStyle()->labelRect = RECT{0, 0, 77, 9};
+        });
+        fs::copy_file(dir / "skins" / "aqua.skin.ini", file, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(guitest::WaitFor([&] { return dialog.GetSkin()->GetBatteryStyle()->labelRect.right == 77; }));
+        EXPECT_FALSE(dialog.IsModified());
+        const std::size_t said = boxes.size();
+        EXPECT_TRUE(dialog.ReloadSkin(true));
+        EXPECT_EQ(boxes.size(), said);
+        EXPECT_EQ(dialog.GetSkin()->GetBatteryStyle()->labelRect.right, 77);
+    });
+}
+
+// A removed file that comes back with other content is taken up by the watch: it follows the
+// name, not the removed file.
+TEST_F(Desktop, AWatchedFileRemovedAndComingBackChangedIsTakenUp)
+{
+    Run([&](CGarbwiseDialog& dialog, HWND window) {
+        const fs::path file = OpenOutside(window);
+        AnswerBoxes(window, IDYES);
+        fs::remove(file);
+        ASSERT_TRUE(guitest::WaitFor([&] { return boxes.size() == 1; }));
+        EXPECT_NE(boxes[0].find(u"was removed"), std::u16string::npos);
+        ChangeOutside(dir / "skins" / "aqua.skin.ini", [](CVantelSkin* skin) {
+            skin->GetBatteryStyle()->labelRect = RECT{0, 0, 66, 9};
+        });
+        fs::copy_file(dir / "skins" / "aqua.skin.ini", file);
+        ASSERT_TRUE(guitest::WaitFor([&] { return dialog.GetSkin()->GetBatteryStyle()->labelRect.right == 66; }));
+        EXPECT_FALSE(dialog.IsModified());
+        EXPECT_NE(dialog.GetSkin(), nullptr);
+    });
+}
+
 TEST_F(Desktop, TheHooksDrawTheCurrentItemAtTheOriginAndAreClearedWithTheWindow)
 {
     Run([&](CGarbwiseDialog& dialog, HWND) {

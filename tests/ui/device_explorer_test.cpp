@@ -163,9 +163,11 @@ TEST_F(DeviceExplorer, OkTakesOnlyAFileAndReturnsItsBareName)
         uitest::Command(dialog, IDOK); // nothing selected
         KeyTo(dialog, u"Sub");
         uitest::Command(dialog, IDOK);
+        // A folder selected: OK neither takes it nor enters it.
+        const bool nothingTaken = explorer().chosenFile[0] == 0 && Folder() == ScratchFolder();
         KeyTo(dialog, u"..");
         uitest::Command(dialog, IDOK);
-        stayedOpen = IsWindow(dialog) && Folder() == ScratchFolder();
+        stayedOpen = nothingTaken && explorer().chosenFile[0] == 0 && IsWindow(dialog) && Folder() == ScratchFolder();
         TapRow(dialog, u"A.gif");
         uitest::Command(dialog, IDOK);
     }));

@@ -167,6 +167,21 @@ TEST_F(Dialogs, TheEditDialogShowsTheFirst199CharactersAndGivesBackWhatWasTyped)
     });
     EXPECT_TRUE(dialog.DoModal(nullptr));
     EXPECT_EQ(std::u16string(dialog.GetText()), u"old label");
+
+    // Typing stops at 199 characters, all of which come back.
+    dialog.SetText(u"");
+    guitest::Later([&] {
+        QWidget* edit = guitest::WidgetOf(GetDlgItem(dialog.GetWindow(), 1002));
+        edit->setFocus();
+        QTest::keyClicks(edit, QString(205, QLatin1Char('y')));
+        WCHAR text[300];
+        GetDlgItemTextW(dialog.GetWindow(), 1002, text, 300);
+        shown = text;
+        Command(IDOK);
+    });
+    EXPECT_TRUE(dialog.DoModal(nullptr));
+    EXPECT_EQ(shown, std::u16string(199, u'y'));
+    EXPECT_EQ(std::u16string(dialog.GetText()), shown);
 }
 
 TEST_F(Dialogs, DialogsOfDifferentClassesNestAndOneClassRunsOneAtATime)

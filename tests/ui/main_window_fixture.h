@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/module_folder.h"
 #include "app/res_factory.h"
@@ -59,16 +62,66 @@ protected:
         guitest::WindowTest::TearDown();
     }
 
-    // Runs the main window with body inside its modal loop; the window ends by cancel.
+    // Runs the main window with body inside its modal loop; the window ends by cancel. A window
+    // over it that nobody answers fails the test and is cancelled: a message box after
+    // kUnansweredBoxMs (the tests answer theirs at once), another dialog after kUnansweredMs. A
+    // box the test did not expect must not hang the suite until CTest's time limit.
     void Run(const std::function<void(CGarbwiseDialog&, HWND)>& body)
     {
         CGarbwiseDialog dialog(factory, resources::kMainDialog, resources::kOkCancelBar);
+        QTimer watchdog;
+        HWND seen = nullptr;
+        QElapsedTimer since;
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            HWND top = GetForegroundWindow();
+            if (!top || top == dialog.GetWindow() || !dialog.GetWindow()) {
+                seen = nullptr;
+                return;
+            }
+            if (top != seen) {
+                seen = top;
+                since.start();
+            }
+            const bool box = IsMessageBox(top);
+            if (since.elapsed() > (box ? kUnansweredBoxMs : kUnansweredMs)) {
+                ADD_FAILURE() << (box ? "an unexpected message box: \"" : "a window nobody answered: \"")
+                              << U8(box ? BoxText(top) : user::WindowOf(top)->Text()) << "\"";
+                EndDialog(top, IDCANCEL);
+                seen = nullptr;
+            }
+        });
+        watchdog.start(20);
         guitest::Later([&] {
             body(dialog, dialog.GetWindow());
             if (IsWindow(dialog.GetWindow()))
                 EndDialog(dialog.GetWindow(), IDCANCEL);
         });
         dialog.DoModal(nullptr);
+    }
+    static constexpr int kUnansweredBoxMs = 2000;
+    static constexpr int kUnansweredMs = 10000;
+
+    // A message box: a text and the buttons of the box's answers, nothing else.
+    static bool IsMessageBox(HWND window)
+    {
+        const user::Window* w = user::WindowOf(window);
+        bool text = false;
+        for (const user::Window* child : w ? w->children : std::vector<user::Window*>{}) {
+            const int id = GetDlgCtrlID(child->Handle());
+            if (child->className == u"STATIC")
+                text = true;
+            else if (child->className != u"BUTTON" || (id != IDOK && id != IDCANCEL && id != IDYES && id != IDNO))
+                return false;
+        }
+        return text;
+    }
+    static std::u16string BoxText(HWND box)
+    {
+        std::u16string shown;
+        for (user::Window* child : user::WindowOf(box)->children)
+            if (child->className == u"STATIC")
+                shown = child->Text();
+        return shown;
     }
 
     // Opens a bundled skin as the "Open" submenu does: by its catalogue command.

@@ -168,6 +168,38 @@ TEST_F(GeometryDialog, XAndYTakeATypedMinusAndNothingElse)
     EXPECT_EQ(GeometryExchange.bottom, 4); // an empty height reads as 0
 }
 
+// Each field holds 15 characters (its buffer of 16 with the end); a minus typed after
+// characters that were dropped is still the first character kept, so it is the sign.
+TEST_F(GeometryDialog, FieldsStopAtTheirLengthAndAMinusAfterDroppedCharactersIsTheSign)
+{
+    struct Case {
+        int field;
+        const char* typed;
+        const char16_t* shown;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {1014, "1234567890123456789", u"123456789012345"},
+        {1014, "-12345678901234567",  u"-12345678901234"},
+        {1016, "ab-7",                u"-7"},
+        {1016, "x-1-2",               u"-12"},
+        {1039, "9876543210987654321", u"987654321098765"},
+        {1045, "1234567890123456789", u"123456789012345"},
+    };
+    // clang-format on
+    Run([&](HWND d) {
+        for (const Case& c : cases) {
+            TypeInto(d, c.field, QString::fromLatin1(c.typed));
+            EXPECT_EQ(TextOf(d, c.field), c.shown) << c.field << " " << c.typed;
+        }
+        // Pasted whole, the minus after dropped characters is still the sign.
+        SetDlgItemTextW(d, 1014, u"ab-7");
+        EXPECT_EQ(TextOf(d, 1014), u"-7");
+        Click(d, IDOK);
+    });
+    EXPECT_EQ(GeometryExchange.top, -12);
+}
+
 TEST_F(GeometryDialog, AFixedSizeIsGreyedAndStillWrittenBack)
 {
     GeometryExchange.sizeEditable = false;

@@ -141,6 +141,16 @@ std::string DescribeError(DWORD error);
 // Answers ERROR_SUCCESS or the device's error code, and sets the last error.
 DWORD ReplaceFileContent(const std::string& hostPath, const void* data, std::size_t size);
 
+// For tests: the calls through which ReplaceFileContent reaches the disk, so that a test sees
+// each flush and the rename in order, or makes one fail. A null member is the system's call;
+// a null argument restores them all.
+struct WriterCalls {
+    int (*sync)(int fd) = nullptr; // the temporary file's flush, then its folder's
+    int (*rename)(const char* from, const char* to) = nullptr;
+    std::string (*temporaryPart)() = nullptr; // the random part of the temporary file's name
+};
+void SetWriterCallsForTests(const WriterCalls* calls);
+
 // Reads a whole regular file of at most limit bytes. The open never blocks (a FIFO has no
 // writer to wait for) and its type is checked on the open descriptor, so nothing can be
 // swapped in between; folders, devices, FIFOs and sockets are refused. Every reader of files

@@ -19,6 +19,18 @@
 
 namespace {
 
+kernel::WriterCalls writerCalls;
+
+int SyncCall(int fd) { return writerCalls.sync ? writerCalls.sync(fd) : fsync(fd); }
+
+int RenameCall(const char* from, const char* to)
+{
+    return writerCalls.rename ? writerCalls.rename(from, to) : rename(from, to);
+}
+
+// As many links in a row as the system follows when it opens a path (Linux: 40).
+constexpr int kLinkLimit = 40;
+
 std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
@@ -30,7 +42,7 @@ std::string FolderOf(const std::string& path)
 bool FinalTarget(const std::string& path, std::string* target, struct stat* info, bool* exists, DWORD* error)
 {
     std::string here = path;
-    for (int hop = 0; hop < 40; ++hop) {
+    for (int hop = 0; hop <= kLinkLimit; ++hop) {
         if (lstat(here.c_str(), info) != 0) {
             if (errno == ENOENT && hop > 0) {
                 *error = ERROR_CANT_RESOLVE_FILENAME;
@@ -74,12 +86,14 @@ DWORD CheckReplaceable(const std::string& target, const struct stat& info)
     // A file the user may not write is not replaced behind its owner's back, even though the
     // folder would allow the rename.
     if (access(target.c_str(), W_OK) != 0)
-        return errno == EROFS ? ERROR_FILE_READ_ONLY : ERROR_ACCESS_DENIED;
+        return errno == EROFS ? ERROR_WRITE_PROTECT : ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
 }
 
 std::string RandomPart()
 {
+    if (writerCalls.temporaryPart)
+        return writerCalls.temporaryPart();
     unsigned long long value = 0;
     if (getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value) {
         timespec now{};
@@ -201,7 +215,7 @@ DWORD RewriteInPlace(const std::string& target, const struct stat& info, const v
     error = kernel::WriteAll(fd, data, size);
     if (error == 0 && ftruncate(fd, static_cast<off_t>(size)) != 0)
         error = errno;
-    if (error == 0 && fsync(fd) != 0)
+    if (error == 0 && SyncCall(fd) != 0)
         error = errno;
     if (error != 0) {
         // Best effort: the old bytes fit where they were (a simulated full disk is the disk's
@@ -301,12 +315,12 @@ DWORD ReplaceFileContent(const std::string& hostPath, const void* data, std::siz
         if (fchmod(fd, info.st_mode & 07777) != 0)
             failure = errno;
     }
-    if (failure == 0 && fsync(fd) != 0)
+    if (failure == 0 && SyncCall(fd) != 0)
         failure = errno;
     // close() reports delayed write errors (NFS, quotas).
     if (close(fd) != 0 && failure == 0)
         failure = errno;
-    if (failure == 0 && rename(temporary.c_str(), target.c_str()) != 0)
+    if (failure == 0 && RenameCall(temporary.c_str(), target.c_str()) != 0)
         failure = errno;
     if (failure != 0) {
         unlink(temporary.c_str());
@@ -315,12 +329,14 @@ DWORD ReplaceFileContent(const std::string& hostPath, const void* data, std::siz
     // The rename lives in the folder: flush the folder so that it survives a power cut.
     const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
-        fsync(folderFd);
+        SyncCall(folderFd);
         close(folderFd);
     }
     SetLastError(ERROR_SUCCESS);
     return ERROR_SUCCESS;
 }
+
+void SetWriterCallsForTests(const WriterCalls* calls) { writerCalls = calls ? *calls : WriterCalls{}; }
 
 FileContent ReadRegularFile(const std::string& hostPath, std::size_t limit, bool head)
 {

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 #include <map>
 
@@ -301,6 +302,9 @@ INT_PTR RunModal(Window* made, LPARAM param)
         SendMessageW(handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(first ? first->Handle() : nullptr), param);
     if (!DialogOf(handle) && result == 0)
         result = -1;
+    // A control that WM_INITDIALOG focused before the dialog was shown: Qt keeps it as the
+    // dialog's focus child until the dialog can take the focus.
+    const QPointer<QWidget> chosen = DialogOf(handle) ? dialog->Widget()->focusWidget() : nullptr;
     if (DialogOf(handle)) {
         if (!dialog->ended) {
             Screen::Get().Add(dialog);
@@ -310,6 +314,8 @@ INT_PTR RunModal(Window* made, LPARAM param)
             const bool focusInside = focused && dialog->Widget()->isAncestorOf(focused);
             if (focusDefault && (first = FirstTabStop(dialog)))
                 SetFocus(first->Handle());
+            else if (!focusInside && chosen && dialog->Widget()->isAncestorOf(chosen))
+                chosen->setFocus(Qt::OtherFocusReason);
             else if (!focusInside)
                 dialog->Widget()->setFocus();
             QEventLoop loop;

@@ -547,6 +547,28 @@ TEST_F(Frame, ThePixelGridIsTheFramesNotTheScreens)
     frame->SetZoom(2);
 }
 
+// A pointer just off the screen's left or top edge is over no pixel at any zoom (the division
+// by the zoom rounds -1 towards 0, the first column).
+TEST_F(Frame, APointerJustOffTheScreenShowsNoPixel)
+{
+    device::ScreenView* view = frame->View();
+    for (int zoom : {1, 2, 3}) {
+        SCOPED_TRACE(zoom);
+        frame->SetZoom(zoom);
+        for (const QPointF at : {QPointF(-1, 3 * zoom), QPointF(3 * zoom, -1), QPointF(-1, -1)}) {
+            QMouseEvent move(QEvent::MouseMove, at, QPointF(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &move);
+            EXPECT_EQ(view->Pointer(), QPoint(-1, -1)) << at.x() << "," << at.y();
+            EXPECT_TRUE(frame->StatusText().startsWith(QStringLiteral("x -, y -")))
+                << frame->StatusText().toStdString();
+        }
+        QMouseEvent inside(QEvent::MouseMove, QPointF(0, 0), QPointF(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &inside);
+        EXPECT_EQ(view->Pointer(), QPoint(0, 0));
+    }
+    frame->SetZoom(2);
+}
+
 TEST_F(Frame, TheStatusLineShowsThePixelUnderThePointerAndThePart)
 {
     device::ScreenView* view = frame->View();

@@ -388,6 +388,31 @@ TEST_F(RegistryTest, SimulatedBacklightStandsInForTheFile)
     EXPECT_FALSE(Query(u"ControlPanel\\Backlight", u"BrightNess"));
 }
 
+// A registry file is read as far as its first 16 MiB: a key that ends at that mark is read, one
+// that starts after it is not, and the keys before it stay readable.
+TEST_F(RegistryTest, AFileOverItsCapIsReadAsFarAsTheCap)
+{
+    constexpr std::size_t kCap = 16u * 1024u * 1024u;
+    const std::string first = "[HKEY_CURRENT_USER\\First]\r\n\"v\"=dword:00000001\r\n";
+    const std::string last = "[HKEY_CURRENT_USER\\Last]\r\n\"v\"=dword:00000002"; // its last byte at the cap
+    const std::string head = std::string(kHeader) + "\r\n" + first;
+    for (const bool over : {false, true}) {
+        SCOPED_TRACE(over ? "the last key after the cap" : "the last key ending at the cap");
+        // Comment lines fill the file up to where the last key starts.
+        const std::size_t lastAt = over ? kCap : kCap - last.size();
+        std::string fill;
+        while (head.size() + fill.size() + 80 < lastAt)
+            fill += ";" + std::string(77, 'x') + "\r\n";
+        fill += ";" + std::string(lastAt - head.size() - fill.size() - 3, 'y') + "\r\n";
+        const std::string file = head + fill + last;
+        ASSERT_EQ(file.size(), lastAt + last.size());
+        std::ofstream(dir / "registry.reg", std::ios::binary | std::ios::trunc) << file;
+        kernel::Device().Reset();
+        EXPECT_EQ(Query(u"First", u"v"), std::optional<DWORD>(1));
+        EXPECT_EQ(Query(u"Last", u"v"), over ? std::nullopt : std::optional<DWORD>(2));
+    }
+}
+
 TEST(RegistryFile, WhereItLives)
 {
     ScratchDir dir;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QScrollBar>
 #include <QStyle>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
@@ -56,9 +57,13 @@ TEST_F(ComboBox, MessagesAreQuietAndTheUsersChoiceNotifies)
         auto* widget = static_cast<QComboBox*>(WidgetOf(dialog, 1003));
         // A tap opens the list; a tap on an entry chooses it.
         Tap(widget, QPoint(10, widget->height() / 2));
+        QElapsedTimer opened;
+        opened.start();
         EXPECT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
-        QTest::qWait(20);
         QAbstractItemView* view = widget->view();
+        // The list ignores a release within the double-click interval of its opening (the end of
+        // the opening tap): the tap on an entry comes after that.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened.elapsed() > QApplication::doubleClickInterval(); }, 5000));
         const QRect entry = view->visualRect(view->model()->index(4, 0));
         Tap(view->viewport(), entry.center());
         EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));

@@ -206,7 +206,8 @@ TEST_F(ListView, TapsToggleCheckboxesSelectRowsAndClick)
 
         Tap(view, QPoint(box, middle));
         EXPECT_EQ(SendMessageW(list, LVM_GETITEMSTATE, 2, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
-        auto notes = Only(s.heard, WM_NOTIFY, {LVN_ITEMCHANGED, NM_CLICK});
+        // A tap on the checkbox changes the check and clicks; it activates no row.
+        auto notes = Only(s.heard, WM_NOTIFY, {LVN_ITEMCHANGED, NM_CLICK, LVN_ITEMACTIVATE});
         ASSERT_EQ(notes.size(), 2u);
         EXPECT_EQ(notes[0].code, LVN_ITEMCHANGED);
         EXPECT_EQ(notes[0].newState & LVIS_STATEIMAGEMASK, 0x2000u);

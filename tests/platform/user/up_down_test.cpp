@@ -133,4 +133,38 @@ TEST_F(UpDown, TheParentCanRefuseAStep)
                  });
 }
 
+// A step larger than one (here the parent's: UDN_DELTAPOS may change the step) that would pass
+// the top stops at the top; only a step from the top itself wraps round to the bottom.
+TEST_F(UpDown, ALargeStepNearTheTopStopsThereAndWrapsOnlyFromIt)
+{
+    Session s;
+    s.extra = [](HWND, UINT message, WPARAM, LPARAM lParam) -> INT_PTR {
+        if (message != WM_NOTIFY || reinterpret_cast<NMHDR*>(lParam)->code != UDN_DELTAPOS)
+            return 0;
+        reinterpret_cast<NMUPDOWN*>(lParam)->iDelta *= 5;
+        return 0;
+    };
+    s.body = [&](HWND dialog) {
+        SendMessageW(GetDlgItem(dialog, 1033), UDM_SETRANGE, 0, MAKELPARAM(100, 0));
+        QWidget* widget = WidgetOf(dialog, 1033);
+        const QPoint up(widget->width() / 2, 2);
+        const QPoint down(widget->width() / 2, widget->height() - 2);
+        struct Case {
+            UINT from;
+            bool upper;
+            UINT to;
+        };
+        for (const Case c :
+             {Case{94, true, 99}, Case{98, true, 100}, Case{100, true, 0}, Case{3, false, 0}, Case{0, false, 100}}) {
+            SetDlgItemInt(dialog, 1031, c.from, FALSE);
+            Tap(widget, c.upper ? up : down);
+            EXPECT_EQ(GetDlgItemInt(dialog, 1031, nullptr, FALSE), c.to) << c.from;
+        }
+    };
+    RunDialog(s, {
+                     {u"EDIT", u"", 1031, ES_NUMBER | WS_BORDER, 0, 68, 8, 25, 12},
+                     {u"msctls_updown32", u"", 1033, kZoneUpDown, 0, 0, 140, 11, 12},
+                 });
+}
+
 } // namespace
