@@ -43,9 +43,14 @@ function(garbwise_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} garbwise_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  # LABELS goes first: the discovered tests' properties are written out as a flat list of names
-  # and values, in which each variable of ENVIRONMENT becomes an entry of its own.
+  # The discovered tests' properties are written out as one flat list of names and values (CMake
+  # 3.25), so a value may not hold a list: ENVIRONMENT holds one variable, and LABELS one label and
+  # only when there is one. The test support finds its inputs and output folder by compiled-in
+  # paths, and the fixtures that start the editor give it a state folder of their own.
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES LABELS "${ARG_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GARBWISE_TEST_INPUTS=${PROJECT_SOURCE_DIR}/tests/inputs;GARBWISE_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state")
+    PROPERTIES ${properties})
 endfunction()
