@@ -344,9 +344,9 @@ public:
         statesHint_->setVisible(!any);
         if (!any)
             return;
-        // Parts far out of the item are cut; the strip is a glance, not the sheet.
-        const int width = std::min<int>(bounds.right, 2048);
-        const int height = std::min<int>(bounds.bottom, 2048);
+        // Parts beyond the screen are cut, as the device cuts them; the strip is a glance.
+        const int width = std::min<int>(bounds.right, user::Screen::Get().Width());
+        const int height = std::min<int>(bounds.bottom, user::Screen::Get().Height());
         const int room = std::max(120, statesBox_->contentsRect().width() - 24);
         std::vector<QImage> pictures;
         {
