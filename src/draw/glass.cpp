@@ -323,13 +323,12 @@ bool CGlassRoundRect::BuildImage(HDC hdc, const RECT& window, HBITMAP* capOut, H
 bool CGlassRoundRect::KeepsWholeCap() const
 {
     // The cap is as wide as the bar is tall: a bar far taller than any screen would keep a
-    // square picture and its mask per palette. Such a cap is made afresh for each draw, and
-    // only where it can be seen.
+    // square picture and its mask per palette.
     constexpr long long kMaxKeptPixels = 1024 * 1024;
     return static_cast<long long>(capWidth) * builtHeight <= kMaxKeptPixels;
 }
 
-bool CGlassRoundRect::Prepare(HDC hdc, int height)
+bool CGlassRoundRect::Prepare(HDC hdc, const RECT& rect, int height)
 {
     if (height != builtHeight) {
         ReleaseImage();
@@ -338,7 +337,14 @@ bool CGlassRoundRect::Prepare(HDC hdc, int height)
     }
     if (height <= 0)
         return false;
-    if (!image && KeepsWholeCap()) {
+    // A cap that is kept, or that the DC shows whole, is built whole (no larger than what the
+    // DC shows); any other is made for each copy from the part of it that can be seen.
+    const long long left = static_cast<long long>(rect.left) - 1;
+    const long long right = std::max<long long>(rect.right, static_cast<long long>(rect.left) + capWidth);
+    const bool whole =
+        KeepsWholeCap() || !IsClipped(hdc, RECT{static_cast<LONG>(std::max<long long>(left, INT_MIN)), rect.top,
+                                                static_cast<LONG>(std::min<long long>(right, INT_MAX)), rect.bottom});
+    if (!image && whole) {
         HBITMAP cap = nullptr;
         HBITMAP newMask = nullptr;
         if (BuildImage(hdc, RECT{0, 0, capWidth, height}, &cap, &newMask)) {
@@ -347,7 +353,15 @@ bool CGlassRoundRect::Prepare(HDC hdc, int height)
         }
         return image && mask;
     }
-    return image || !KeepsWholeCap();
+    return image || !whole;
+}
+
+void CGlassRoundRect::ReleaseIfLarge()
+{
+    if (!KeepsWholeCap()) {
+        ReleaseImage();
+        ReleaseMask();
+    }
 }
 
 void CGlassRoundRect::CapBlt(HDC hdc, int x, int y, int sx, int columns, int h)
@@ -421,9 +435,10 @@ void CGlassRoundRect::DrawRange(HDC hdc, const RECT& rect, int from, int to)
     const int w = SaturatedSub(rect.right, rect.left);
     const int h = SaturatedSub(rect.bottom, rect.top);
     // An empty rectangle holds no pixel of the bar.
-    if (w <= 0 || h <= 0 || !Prepare(hdc, h))
+    if (w <= 0 || h <= 0 || !Prepare(hdc, rect, h))
         return;
     DrawRangeFrom(hdc, rect, w, h, from, to);
+    ReleaseIfLarge();
 }
 
 void CGlassRoundRect::DrawRangeFrom(HDC hdc, const RECT& rect, int w, int h, int from, int to)
@@ -458,6 +473,7 @@ void CGlassRoundRect::DrawRangeFrom(HDC hdc, const RECT& rect, int w, int h, int
 void CGlassRoundRect::Draw(HDC hdc, const RECT& rect)
 {
     const int h = SaturatedSub(rect.bottom, rect.top);
-    if (Prepare(hdc, h))
+    if (Prepare(hdc, rect, h))
         CapBlt(hdc, rect.left, rect.top, 0, capWidth, h);
+    ReleaseIfLarge();
 }

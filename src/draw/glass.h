@@ -95,9 +95,11 @@ protected:
     // The part [window) of the cap and its mask, in cap coordinates; false when either cannot
     // be made.
     bool BuildImage(HDC hdc, const RECT& window, HBITMAP* cap, HBITMAP* newMask);
-    // Measures for height when it differs from the built one; a cap small enough to keep is
-    // built whole, once. False for a height that holds no pixel.
-    bool Prepare(HDC hdc, int height);
+    // Measures for height when it differs from the built one; a cap small enough to keep, or
+    // one the DC shows whole at rect, is built whole. False for a height that holds no pixel.
+    bool Prepare(HDC hdc, const RECT& rect, int height);
+    // Drops a whole cap too large to keep between draws.
+    void ReleaseIfLarge();
     void ReleaseMask();
     void DrawRangeFrom(HDC hdc, const RECT& rect, int w, int h, int from, int to);
     // Cap columns [sx, sx + columns) at (x, y), h rows, through the mask: from the kept cap, or
