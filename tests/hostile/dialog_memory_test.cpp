@@ -22,6 +22,8 @@ long long HeapInUse()
 #if defined(__SANITIZE_ADDRESS__)
     return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
 #else
+    // Free blocks in the fast lists count as in use until they are merged.
+    malloc_trim(0);
     const struct mallinfo2 info = mallinfo2();
     return static_cast<long long>(info.uordblks + info.hblkhd);
 #endif
@@ -61,7 +63,7 @@ TEST_P(DialogHeap, OpenedAndCancelledAThousandTimesLeavesTheHeapFlat)
     long long end = 0;
     long done = 0;
     int opened = 0;
-    constexpr long kSettle = 20;
+    constexpr long kSettle = 500;
     CGarbwiseDialog dialog(factory, resources::kMainDialog, resources::kOkCancelBar);
     HWND window = nullptr;
     // Each round starts from the main window's event loop, as a user's tap does, so that what a

@@ -36,6 +36,17 @@ void WriteSkin(const fs::path& path, const std::string& from, const std::string&
                   fs::copy_options::overwrite_existing);
 }
 
+// The editor's own heap and stacks in KiB (RssAnon), where a leak shows.
+long HeapKib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::strtol(line.c_str() + 8, nullptr, 10);
+    return 0;
+}
+
 // The largest resident size the process has had, in KiB (0 when it is gone).
 long PeakKib(pid_t pid)
 {
@@ -50,9 +61,20 @@ long PeakKib(pid_t pid)
 // How long a key may take to show on the screen: far beyond the few milliseconds it takes, far
 // below the seconds a frozen editor took.
 constexpr int kKeyAnswers = 3000;
+// The Cancel button's id and the cancel soft key's command.
+constexpr int kCancel = 2;
 
-class EditorHostile : public e2e::EditorDesktop {
-protected:
+class EditorHostile;
+
+struct EditorCase {
+    const char* name;
+    void (*probe)(EditorHostile& desktop);
+};
+
+void PrintTo(const EditorCase& c, std::ostream* out) { *out << c.name; }
+
+class EditorHostile : public e2e::EditorDesktop, public ::testing::WithParamInterface<EditorCase> {
+public:
     void SetUp() override
     {
         EditorDesktop::SetUp();
@@ -60,8 +82,6 @@ protected:
         const char* asan = std::getenv("ASAN_OPTIONS");
         SetEnvironment("ASAN_OPTIONS", std::string(asan ? asan : "") + ":quarantine_size_mb=0");
     }
-
-    fs::path ConfigFolder() const { return Scratch() / "config" / "garbwise"; }
 
     // Presses keys on the part list and waits for the current part each one brings.
     void WalkThePartList(int rounds)
@@ -79,34 +99,95 @@ protected:
             }
         }
     }
+
+    // Opens a dialog from the part menu and cancels it: by its Cancel button when it has one,
+    // else by the soft key. False when it did not come or go.
+    bool OpenAndCancel(int part, const char* entry)
+    {
+        if (!ChooseFromPartMenu(part, entry))
+            return false;
+        const e2e::Look look = WaitFor([](const e2e::Look& l) { return l.WindowCount() == 2; }, entry);
+        if (look.WindowCount() != 2)
+            return false;
+        if (look.Control(kCancel))
+            PressButton(kCancel);
+        else
+            SoftKey(kCancel);
+        return WaitForMainWindow().WindowCount() == 1;
+    }
+
+    using EditorDesktop::Kill;
+    using EditorDesktop::ModuleFolder;
+    using EditorDesktop::OpenSkin;
+    using EditorDesktop::Screenshot;
+    using EditorDesktop::SelectPartRow;
+    using EditorDesktop::StartEditor;
+    using EditorDesktop::WaitFor;
 };
 
 // A skin with parts far larger than any screen (the renderer refuses it) opens, its keys answer
 // at once, and no draw holds more than a screenful of pictures.
-TEST_F(EditorHostile, HugePartsOpenAndStayResponsive)
+void HugePartsOpenAndStayResponsive(EditorHostile& d)
 {
     const std::string huge = "-100000,-100000,100000000,100000000";
     for (const std::string type : {"glassroundrect", "glassrect"}) {
         SCOPED_TRACE(type);
-        const fs::path skin = ModuleFolder() / "skins" / ("huge-" + type + ".skin.ini");
+        const fs::path skin = d.ModuleFolder() / "skins" / ("huge-" + type + ".skin.ini");
         WriteSkin(skin, "IndicatorRect=30,2,130,14", "IndicatorRect=" + huge);
-        std::string text = Slurp(skin);
-        e2e::Process& editor = StartEditor({"--zoom", "1", "--no-panel", skin.string()});
-        ASSERT_FALSE(HasFailure());
-        // The bar is the first of the clean skin's parts after the icon: select it from the list.
-        SelectPartRow(0);
-        WaitFor([](const e2e::Look& l) { return l.Control(1006) && l.Control(1006)->value("mark").toInt() == 0; },
-                "the icon selected");
+        e2e::Process& editor = d.StartEditor({"--zoom", "1", "--no-panel", skin.string()});
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        d.SelectPartRow(0);
+        d.WaitFor([](const e2e::Look& l) { return l.Control(1006) && l.Control(1006)->value("mark").toInt() == 0; },
+                  "the icon selected");
         // Twenty keys, each of which drew the bar again for seconds.
-        WalkThePartList(5);
-        ASSERT_FALSE(HasFailure());
-        const long peak = PeakKib(editor.pid);
+        d.WalkThePartList(5);
+        ASSERT_FALSE(::testing::Test::HasFailure());
         // A 480 x 640 screen is 1.2 MB; the editor starts at about 40 MB. The bar's whole
         // pictures were 480 MB.
-        EXPECT_LT(peak, 200 * 1024) << "the editor's peak resident size, KiB";
-        EXPECT_TRUE(Screenshot().width() > 0);
-        Kill(editor);
+        EXPECT_LT(PeakKib(editor.pid), 200 * 1024) << "the editor's peak resident size, KiB";
+        EXPECT_GT(d.Screenshot().width(), 0);
+        d.Kill(editor);
     }
 }
+
+// The part menu's dialogs opened and cancelled on the real screen: the heap ends where it was
+// after the first rounds (each Geometry once kept some 17 KB of the style's pictures).
+void DialogsOpenedAndCancelledLeaveTheHeapFlat(EditorHostile& d)
+{
+    const char* value = std::getenv("GARBWISE_DIALOG_CYCLES");
+    const int cycles = value && *value ? std::atoi(value) : 20;
+    struct Row {
+        int part;
+        const char* entry;
+    } const rows[] = {{1, "Geometry"}, {1, "Tune zones"}, {2, "Customize color"}, {0, "Change icon"}};
+    e2e::Process& editor = d.StartEditor();
+    ASSERT_TRUE(d.OpenSkin("aqua"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.entry);
+        long start = 0;
+        // The first rounds fill what fills once (the dialog's fonts, the explorer's icons).
+        constexpr int kSettle = 15;
+        for (int i = 0; i < kSettle + cycles; ++i) {
+            if (i == kSettle)
+                start = HeapKib(editor.pid);
+            ASSERT_TRUE(d.OpenAndCancel(row.part, row.entry)) << "round " << i;
+        }
+        const long end = HeapKib(editor.pid);
+        std::printf("%s: heap %ld -> %ld KiB over %d cycles\n", row.entry, start, end, cycles);
+        EXPECT_LE(end - start, start / 100) << "KiB of heap after " << cycles << " cycles";
+    }
+}
+
+// clang-format off
+const EditorCase kCases[] = {
+    {"HugePartsOpenAndStayResponsive",            HugePartsOpenAndStayResponsive},
+    {"DialogsOpenedAndCancelledLeaveTheHeapFlat", DialogsOpenedAndCancelledLeaveTheHeapFlat},
+};
+// clang-format on
+
+TEST_P(EditorHostile, Case) { GetParam().probe(*this); }
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorHostile, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<EditorCase>& info) { return info.param.name; });
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <algorithm>
 #include <map>
 
@@ -314,6 +315,9 @@ INT_PTR RunModal(Window* made, LPARAM param)
     }
     if (disableOwner && WindowOf(owner->Handle()))
         EnableWindow(owner->Handle(), TRUE);
+    // The style's cached pictures are keyed by each widget's palette, which an embedded dialog
+    // has afresh: those of a closed dialog are never drawn again.
+    QPixmapCache::clear();
     return result;
 }
 
