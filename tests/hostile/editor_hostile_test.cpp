@@ -3,6 +3,7 @@
 // its row.
 #include <sys/stat.h>
 
+#include <QJsonDocument>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -117,10 +118,13 @@ public:
     }
 
     using EditorDesktop::Kill;
+    using EditorDesktop::Launch;
     using EditorDesktop::ModuleFolder;
     using EditorDesktop::OpenSkin;
+    using EditorDesktop::Scratch;
     using EditorDesktop::Screenshot;
     using EditorDesktop::SelectPartRow;
+    using EditorDesktop::SetEnvironment;
     using EditorDesktop::StartEditor;
     using EditorDesktop::WaitFor;
 };
@@ -155,7 +159,7 @@ void HugePartsOpenAndStayResponsive(EditorHostile& d)
 void DialogsOpenedAndCancelledLeaveTheHeapFlat(EditorHostile& d)
 {
     const char* value = std::getenv("GARBWISE_DIALOG_CYCLES");
-    const int cycles = value && *value ? std::atoi(value) : 20;
+    const int cycles = value && *value ? std::atoi(value) : 40;
     struct Row {
         int part;
         const char* entry;
@@ -178,10 +182,58 @@ void DialogsOpenedAndCancelledLeaveTheHeapFlat(EditorHostile& d)
     }
 }
 
+// What the editor reads at its start, each in turn a FIFO without a writer (whose open would
+// wait for one), a folder or a file far beyond its size: the settings, the registry file and
+// the language file. The editor starts (or, without its language file, says so) all the same.
+void FilesReadAtStartThatAreNoFilesDoNotHang(EditorHostile& d)
+{
+    const fs::path settings = d.Scratch() / "config" / "garbwise" / "settings.ini";
+    const fs::path registry = d.Scratch() / "registry.reg";
+    fs::create_directories(settings.parent_path());
+    d.SetEnvironment("GARBWISE_REGISTRY", registry.string());
+    struct Row {
+        const char* what;
+        void (*make)(const fs::path& path);
+    } const kinds[] = {
+        {"a FIFO", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"a folder", [](const fs::path& path) { fs::create_directories(path); }},
+        {"a file of 4 GB",
+         [](const fs::path& path) {
+             std::ofstream(path) << "[view]\nzoom=2\n";
+             fs::resize_file(path, std::uintmax_t{4} << 30);
+         }},
+    };
+    for (const Row& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        for (const fs::path& path : {settings, registry}) {
+            SCOPED_TRACE(path.filename().string());
+            // The editor writes its settings as it runs: what the last start left goes first.
+            fs::remove_all(settings);
+            kind.make(path);
+            e2e::Process& editor = d.StartEditor();
+            ASSERT_FALSE(::testing::Test::HasFailure());
+            d.Kill(editor);
+            fs::remove_all(path);
+        }
+        // Without its language file the editor names it in a message ("Invalid file", "File too
+        // large"), and ends when it is read.
+        const fs::path language = d.ModuleFolder() / "english.lang.txt";
+        fs::rename(language, d.Scratch() / "english.lang.txt");
+        kind.make(language);
+        e2e::Process& editor = d.Launch({"--zoom", "1"});
+        d.WaitFor([](const e2e::Look& l) { return QJsonDocument(l.Json()).toJson().contains("english.lang.txt"); },
+                  "the message that the language file is not one");
+        d.Kill(editor);
+        fs::remove_all(language);
+        fs::rename(d.Scratch() / "english.lang.txt", language);
+    }
+}
+
 // clang-format off
 const EditorCase kCases[] = {
     {"HugePartsOpenAndStayResponsive",            HugePartsOpenAndStayResponsive},
     {"DialogsOpenedAndCancelledLeaveTheHeapFlat", DialogsOpenedAndCancelledLeaveTheHeapFlat},
+    {"FilesReadAtStartThatAreNoFilesDoNotHang",   FilesReadAtStartThatAreNoFilesDoNotHang},
 };
 // clang-format on
 
