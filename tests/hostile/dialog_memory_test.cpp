@@ -6,12 +6,14 @@
 
 #include <malloc.h>
 
+#include <cstddef>
 #include <cstdio>
 
 #include "ui/main_window_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator keeps the heap itself; its count of the bytes in use.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {

@@ -158,6 +158,11 @@ void HugePartsOpenAndStayResponsive(EditorHostile& d)
 // after the first rounds (each Geometry once kept some 17 KB of the style's pictures).
 void DialogsOpenedAndCancelledLeaveTheHeapFlat(EditorHostile& d)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator keeps what it once held resident (its size classes and shadow),
+    // so the resident heap says nothing here; dialog_memory_test counts its bytes in use instead.
+    GTEST_SKIP() << "the resident heap of a sanitized editor does not show leaks";
+#endif
     const char* value = std::getenv("GARBWISE_DIALOG_CYCLES");
     const int cycles = value && *value ? std::atoi(value) : 40;
     struct Row {
