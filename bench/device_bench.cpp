@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "backlight/brightness.h"
+#include "platform/kernel/device.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/power.h"
 #include "platform/kernel/registry.h"
@@ -80,6 +81,21 @@ void BM_ParseRegistryFixture(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_ParseRegistryFixture);
+
+// A profile of many card lines (20,000 at most of them fit the 1 MB cap): each line finds
+// its card by the folded path.
+void BM_ProfileOfManyCards(benchmark::State& state)
+{
+    std::string text;
+    for (int i = 0; i < state.range(0); ++i)
+        text += "card[\\Card " + std::to_string(i) + "].total = 2G\n";
+    for (auto _ : state) {
+        kernel::SimulatedDevice device;
+        benchmark::DoNotOptimize(device.ApplyProfile(text, nullptr));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ProfileOfManyCards)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

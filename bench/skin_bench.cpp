@@ -64,6 +64,37 @@ void BM_LoadSkin(benchmark::State& state)
 }
 BENCHMARK(BM_LoadSkin)->Unit(benchmark::kMicrosecond);
 
+// The same skin as a text editor keeps it: UTF-8, bare LF, brought into UTF-16 on reading.
+void BM_LoadUtf8Skin(benchmark::State& state)
+{
+    std::ifstream in(kBundledSkin, std::ios::binary);
+    const std::string utf16((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string utf8;
+    for (std::size_t i = 2; i + 1 < utf16.size(); i += 2) {
+        const unsigned unit = static_cast<unsigned char>(utf16[i]) | static_cast<unsigned char>(utf16[i + 1]) << 8;
+        if (unit >= 0x80) {
+            state.SkipWithError("the bundled skin is not ASCII");
+            return;
+        }
+        if (unit != '\r')
+            utf8 += static_cast<char>(unit);
+    }
+    const fs::path file = Scratch() / "aqua-utf8" / "aqua.skin.ini";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << utf8;
+    for (const auto& entry : fs::directory_iterator(kBundledSkin.parent_path()))
+        if (entry.path().extension() == ".png")
+            fs::copy_file(entry.path(), file.parent_path() / entry.path().filename(),
+                          fs::copy_options::overwrite_existing);
+    std::u16string path = Device(file);
+    for (auto _ : state) {
+        CVantelSkin* skin = LoadSkin(path.c_str());
+        benchmark::DoNotOptimize(skin);
+        delete skin;
+    }
+}
+BENCHMARK(BM_LoadUtf8Skin)->Unit(benchmark::kMicrosecond);
+
 void BM_SaveSkin(benchmark::State& state)
 {
     std::u16string path = Device(kBundledSkin);
@@ -181,6 +212,20 @@ void BM_FindOverTree10000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FindOverTree10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same tree listed by ls -R, which sorts each folder by name as the folder search does (and
+// find does not), process start included.
+void BM_SortedListingOverTree10000(benchmark::State& state)
+{
+    std::string command = "LC_ALL=C ls -R '" + SkinTree().string() + "' > /dev/null";
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("ls failed");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_SortedListingOverTree10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

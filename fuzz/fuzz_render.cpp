@@ -40,8 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzsupport::WriteSkinWithIcon(data, size);
     const std::string path = fuzzsupport::ScratchFolder() + "in.skin.ini";
 
+    // Bytes that are neither UTF-16LE nor UTF-8 are refused by both tools, with that reason.
     const tools::CheckReport report = tools::CheckSkin(path, tools::CheckOptions{});
-    if (!report.error.empty())
+    const bool badBytes = report.error.find("neither UTF-16 nor UTF-8 text") != std::string::npos;
+    if (!report.error.empty() && !badBytes)
         fuzzsupport::Fail("the checker could not check an existing file");
     for (const tools::Finding& finding : report.findings)
         if (finding.message.empty())
@@ -49,8 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string error;
     CVantelSkin* skin = tools::OpenSkin(path, &error);
-    if (!skin)
-        fuzzsupport::Fail("an existing skin could not be opened");
+    if (!skin && badBytes && error.find("neither UTF-16 nor UTF-8 text") != std::string::npos)
+        return 0;
+    if (!skin || badBytes)
+        fuzzsupport::Fail("an existing skin could not be opened, or the tools disagree on its bytes");
     tools::RenderRequest request;
     CheckPicture(tools::RenderStack(skin, request));
     CheckPicture(tools::RenderItem(skin, size % 6, request));

@@ -1,19 +1,21 @@
 // Skin loading with icons. The input is a skin file, optionally followed by the separator
 // "@@ICON@@" and the bytes of an icon, which are written beside the skin as i.png, i.gif, i.bmp
-// and i.jpg (the seed skins name them). Properties: LoadSkin of any file gives a complete
-// document (six styles, every palette), and saving is stable: the file written from a loaded
-// document, loaded and saved again, comes out byte for byte the same.
+// and i.jpg (the seed skins name them). Properties: reading any file gives a complete document
+// (six styles, every palette) unless its bytes are neither UTF-16LE nor UTF-8, and saving is stable: the file written
+// from a loaded document, loaded and saved again, comes out byte for byte the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ptr_array.h"
 #include "fuzz_support.h"
 #include "platform/com/com.h"
 #include "skin/item_style.h"
+#include "skin/skin_file.h"
 #include "skin/vantel_skin.h"
 
 namespace {
@@ -31,13 +33,21 @@ std::vector<std::uint8_t> ReadHostFile(const std::string& path)
     return bytes;
 }
 
-CVantelSkin* Load(const std::u16string& path)
+// The document of an existing file; null only for bytes that are neither UTF-16LE nor UTF-8,
+// which the decoder of the same bytes refuses too.
+CVantelSkin* Load(const std::u16string& path, const std::vector<std::uint8_t>& bytes)
 {
-    try {
-        return LoadSkin(reinterpret_cast<const WCHAR*>(path.c_str()));
-    } catch (const WCHAR*) {
-        fuzzsupport::Fail("an existing skin file threw Invalid file");
+    SkinFile read = ReadSkinFile(reinterpret_cast<const WCHAR*>(path.c_str()));
+    if (read.failure == SkinFile::Failure::BadBytes) {
+        const SkinBytes decoded =
+            DecodeSkinBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        if (decoded.valid || decoded.badOffset >= bytes.size())
+            fuzzsupport::Fail("bad bytes refused at an offset the decoder does not find");
+        return nullptr;
     }
+    if (read.failure != SkinFile::Failure::None || !read.skin)
+        fuzzsupport::Fail("an existing skin file could not be read");
+    return read.skin;
 }
 
 void CheckComplete(CVantelSkin* skin)
@@ -77,13 +87,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::u16string path = fuzzsupport::WriteSkinWithIcon(data, size);
-    CVantelSkin* skin = Load(path);
+    CVantelSkin* skin = Load(path, ReadHostFile(fuzzsupport::ScratchFolder() + "in.skin.ini"));
+    if (!skin)
+        return 0;
     CheckComplete(skin);
     const std::u16string first = fuzzsupport::ScratchDevicePath("first.skin.ini");
     Save(first, skin);
     delete skin;
 
-    CVantelSkin* again = Load(first);
+    CVantelSkin* again = Load(first, ReadHostFile(fuzzsupport::ScratchFolder() + "first.skin.ini"));
+    if (!again)
+        fuzzsupport::Fail("a saved skin was refused");
     CheckComplete(again);
     const std::u16string second = fuzzsupport::ScratchDevicePath("second.skin.ini");
     Save(second, again);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Vantel Garbwise needs on Debian 12, builds it, and then either starts it or
 # runs every test.
-#   bash scripts/bootstrap.sh start   install, build into build/, start on the bundled sample skins
+#   bash scripts/bootstrap.sh start   install, build the programs into build/ (not the tests and
+#                                     benchmarks), start on the bundled sample skins
 #   bash scripts/bootstrap.sh test    install, build into build-test/ with warnings as errors, run
 #                                     every test
 #   bash scripts/bootstrap.sh package install, build, pack the Debian package (build-package/)
@@ -23,11 +24,11 @@ lock_timeout=${GARBWISE_APT_LOCK_TIMEOUT:-600}
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libgif-dev libzip-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libinih-dev hyperfine
   fonts-wine fonts-dejavu-core
-  xvfb xauth xdotool x11-apps imagemagick libxcb1-dev
-  clang libclang-rt-14-dev
+  xvfb xauth xdotool x11-apps imagemagick libxcb1-dev openbox
+  clang libclang-rt-14-dev git
   help2man desktop-file-utils appstream shared-mime-info libglib2.0-bin dpkg-dev file lintian
 )
 
@@ -48,28 +49,33 @@ install_packages() {
     "${missing[@]}"
 }
 
+# configure_and_build TARGET [CMAKE OPTION]...: TARGET "all" builds everything.
 configure_and_build() {
+  local target=$1
+  shift
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$build" -j "$jobs"
+  cmake --build "$build" -j "$jobs" --target "$target"
 }
 
 case "$action" in
   start)
     install_packages
     # Stated, not inherited: a folder once configured by an older test run keeps no -Werror.
-    configure_and_build -DGARBWISE_WERROR=OFF
+    # The programs, the language file and the skins only: the tests and benchmarks are for
+    # "test", and a user who wants to start the editor need not wait for them.
+    configure_and_build garbwise_programs -DGARBWISE_WERROR=OFF
     exec "$here/scripts/start.sh" "$build"
     ;;
   test)
     install_packages
-    configure_and_build -DGARBWISE_WERROR=ON
+    configure_and_build all -DGARBWISE_WERROR=ON
     ctest --test-dir "$build" -j "$jobs" --output-on-failure
     ;;
   package)
     # A release build of its own, packed as garbwise_<version>_<arch>.deb in that folder.
     install_packages
     build=${GARBWISE_BUILD_DIR:-$here/build-package}
-    configure_and_build -DCMAKE_BUILD_TYPE=Release -DGARBWISE_BENCHMARKS=OFF
+    configure_and_build all -DCMAKE_BUILD_TYPE=Release -DGARBWISE_BENCHMARKS=OFF
     (cd "$build" && cpack -G DEB)
     ;;
   *)

@@ -109,7 +109,7 @@ echo "== menu entry, file type and icon in place"
 in_root "$install" 'ls /usr/share/applications/org.vantel.Garbwise.desktop /usr/share/mime/packages/org.vantel.Garbwise.xml \
   /usr/share/icons/hicolor/48x48/apps/org.vantel.Garbwise.png /usr/share/icons/hicolor/scalable/apps/org.vantel.Garbwise.svg \
   /usr/share/metainfo/org.vantel.Garbwise.metainfo.xml /usr/share/man/man1/garbwise.1.gz \
-  /usr/share/mime/application/x-vantel-skin.xml'
+  /usr/share/mime/application/x-vantel-skin.xml /usr/share/mime/application/x-vantel-skin-pack.xml'
 in_root "$install" 'grep "^Exec=" /usr/share/applications/org.vantel.Garbwise.desktop'
 
 echo "== Xvfb, xdotool and python3 for the check alone, after the package"
@@ -137,7 +137,8 @@ in_root "$install" 'apt-get purge -y --autoremove garbwise >/tmp/purge.log 2>&1 
 # (the skin type in the MIME database); the folders it shares with others may stay.
 in_root "$install" 'left=$( (while read -r p; do if [ -L "$p" ] || { [ -e "$p" ] && [ ! -d "$p" ]; }; then echo "$p"; fi
   done </tmp/garbwise.files
-  ls -d /usr/lib/garbwise /usr/share/doc/garbwise /usr/share/mime/application/x-vantel-skin.xml /var/lib/dpkg/info/garbwise.* \
+  ls -d /usr/lib/garbwise /usr/share/doc/garbwise /usr/share/mime/application/x-vantel-skin.xml \
+    /usr/share/mime/application/x-vantel-skin-pack.xml /var/lib/dpkg/info/garbwise.* \
     2>/dev/null) | sort -u)
   [ -z "$left" ] && echo "nothing of garbwise is left ($(wc -l </tmp/garbwise.files) paths of the package checked)" ||
     { echo "left: $left"; exit 1; }'

@@ -10,7 +10,11 @@
 
 #include "app/startup.h"
 #include "app/winmain.h"
+#include "app/skins_folder.h"
+#include "platform/user/message_box.h"
+#include "skin_tools/check.h"
 #include "skin_tools/cli.h"
+#include "skin_tools/pack.h"
 #include "skin_tools/render.h"
 #include "platform/crt/wide.h"
 #include "platform/device/desktop.h"
@@ -49,6 +53,109 @@ std::string WriteStateSheet(const std::string& hostPath)
     return tools::WritePicture(sheet.surface, hostPath);
 }
 
+// File > Export pack...: the open skin as the editor holds it (unsaved changes included, in the
+// bytes a save writes) with the pictures it names.
+std::string WriteOpenSkinPack(const std::string& hostPath)
+{
+    const device::EditorHooks& hooks = device::CurrentEditorHooks();
+    const std::u16string path = hooks.skinPath ? hooks.skinPath() : std::u16string();
+    CVantelSkin* skin = hooks.document ? hooks.document() : nullptr;
+    if (path.empty() || !skin)
+        return "no skin is open";
+    std::vector<std::string> warnings;
+    std::string error;
+    const std::vector<tools::PackEntry> entries =
+        tools::DocumentPackEntries(skin, kernel::HostPath(path.c_str()), &warnings, &error);
+    if (entries.empty())
+        return error;
+    error = tools::WritePack(hostPath, entries);
+    if (!error.empty() || warnings.empty())
+        return error;
+    std::string text;
+    for (const std::string& warning : warnings)
+        text += warning + "\n";
+    const std::u16string shown = wide::FromUtf8("The pack was written without some pictures:\n" + text);
+    MessageBoxW(GetForegroundWindow(), shown.c_str(), u"Export pack", MB_OK | MB_ICONWARNING);
+    return "";
+}
+
+// Opening a .zip: its skins and pictures go into the user's skins folder, each file that exists
+// there with other bytes only when the user agrees.
+device::UnpackedPack OpenPack(const std::string& zipHostPath)
+{
+    device::UnpackedPack result;
+    const HWND owner = GetForegroundWindow();
+    const auto tell = [&](const std::string& text) {
+        const std::u16string shown = wide::FromUtf8(text);
+        MessageBoxW(owner, shown.c_str(), u"Open pack", MB_OK | MB_ICONERROR);
+    };
+    WCHAR folder[MAX_PATH];
+    if (!GetSkinsFolder(folder)) {
+        result.error = "the skins folder is unknown";
+        tell("Could not open " + zipHostPath + ": " + result.error + ".");
+        return result;
+    }
+    const std::string hostFolder = kernel::HostPath(folder);
+    const tools::PackContents pack = tools::ReadPack(zipHostPath);
+    if (!pack.error.empty()) {
+        result.error = pack.error;
+        tell("Could not open the pack " + pack.error + ".");
+        return result;
+    }
+    std::string names;
+    for (const tools::PackEntry& entry : pack.entries)
+        if (tools::IsSkinName(entry.name))
+            names += "\n" + entry.name;
+    if (names.empty()) {
+        result.error = zipHostPath + " holds no skin";
+        tell("The pack " + result.error + ".");
+        return result;
+    }
+    const std::u16string question =
+        wide::FromUtf8("Unpack the skins of " + zipHostPath + " into " + hostFolder + "?\n" + names);
+    if (MessageBoxW(owner, question.c_str(), u"Open pack", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        result.error = "the pack was not unpacked";
+        return result;
+    }
+    std::vector<std::string> written;
+    result.error = tools::UnpackPack(
+        pack, hostFolder,
+        [owner](const std::string& path) {
+            const std::u16string text = wide::FromUtf8(path + " exists. Replace it?");
+            return MessageBoxW(owner, text.c_str(), u"Open pack", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+        },
+        &written);
+    if (!result.error.empty()) {
+        tell("Could not unpack " + zipHostPath + ": " + result.error + ".");
+        return result;
+    }
+    for (const tools::PackEntry& entry : pack.entries)
+        if (tools::IsSkinName(entry.name))
+            result.skins.push_back(hostFolder + "/" + entry.name);
+    return result;
+}
+
+// The checker's findings for the open document, worded for the Problems list.
+std::vector<device::Problem> FindProblems()
+{
+    std::vector<device::Problem> problems;
+    const device::EditorHooks& hooks = device::CurrentEditorHooks();
+    CVantelSkin* skin = hooks.document ? hooks.document() : nullptr;
+    const std::u16string path = hooks.skinPath ? hooks.skinPath() : std::u16string();
+    if (!skin || path.empty())
+        return problems;
+    tools::CheckOptions options;
+    options.screen = gdi::ScreenScale() == 1 ? tools::Screen::Qvga : tools::Screen::Vga;
+    const tools::CheckReport report = tools::CheckDocument(skin, kernel::HostPath(path.c_str()), options);
+    for (const tools::Finding& finding : report.findings) {
+        std::string where = finding.section.empty() ? "" : "[" + finding.section + "] ";
+        if (!finding.key.empty())
+            where += finding.key + ": ";
+        problems.push_back({tools::FindingItemKind(finding), tools::FindingPart(finding), where + finding.message});
+    }
+    return problems;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,6 +173,9 @@ int main(int argc, char** argv)
     if (!device::Start(options))
         return 1;
     device::SetSheetWriter(WriteStateSheet);
+    device::SetProblemFinder(FindProblems);
+    device::SetPackWriter(WriteOpenSkinPack);
+    device::SetPackOpener(OpenPack);
     resources::Register(kernel::ProgramInstance());
 
     // A skin named on the command line opens at start, by its full device path.
@@ -74,9 +184,14 @@ int main(int argc, char** argv)
         std::error_code error;
         const std::string absolute =
             std::filesystem::absolute(options.skinPaths.front(), error).lexically_normal().string();
-        startSkin = wide::FromUtf8(error ? options.skinPaths.front() : absolute);
-        std::replace(startSkin.begin(), startSkin.end(), u'/', u'\\');
-        CGarbwiseDialog::SetStartPath(startSkin.c_str());
+        // A pack asks its questions in the window, so it opens once the window has started.
+        if (device::IsPackName(absolute)) {
+            device::OpenAfterStart(absolute);
+        } else {
+            startSkin = wide::FromUtf8(error ? options.skinPaths.front() : absolute);
+            std::replace(startSkin.begin(), startSkin.end(), u'/', u'\\');
+            CGarbwiseDialog::SetStartPath(startSkin.c_str());
+        }
     }
 
     constexpr int kShowNormal = 1; // SW_SHOWNORMAL

@@ -102,22 +102,7 @@ CVantelSkin* BuildSkin(IniNode* root, const WCHAR* folder);
 IniNode* BuildSkinTree(CVantelSkin* skin);
 } // namespace
 
-CVantelSkin* LoadSkin(const WCHAR* path)
-{
-    if (!path || wcslen(path) >= MAX_PATH)
-        ThrowInvalidFile(path); // the reader's own message
-    // Icon names are relative to the skin file's folder, kept with its backslash.
-    WCHAR folder[MAX_PATH] = {0};
-    if (const WCHAR* slash = wcsrchr(path, u'\\')) {
-        std::size_t length = static_cast<std::size_t>(slash - path) + 1;
-        for (std::size_t i = 0; i < length; ++i)
-            folder[i] = path[i];
-        folder[length] = 0;
-    }
-
-    std::unique_ptr<IniNode> root(ReadIniFile(path)); // throws for an unopenable file
-    return BuildSkin(root.get(), folder);
-}
+CVantelSkin* BuildSkinFromTree(IniNode* root, const WCHAR* folder) { return BuildSkin(root, folder ? folder : u""); }
 
 namespace {
 
@@ -253,16 +238,3 @@ IniNode* BuildSkinTree(CVantelSkin* skin)
 }
 
 } // namespace
-
-bool HoldsSkinSections(const WCHAR* path)
-{
-    try {
-        std::unique_ptr<IniNode> root(ReadIniFile(path));
-        for (const skinformat::Section& section : skinformat::Sections()) {
-            if (IniNode::FindSection(root.get(), section.name))
-                return true;
-        }
-    } catch (const WCHAR*) {
-    }
-    return false;
-}

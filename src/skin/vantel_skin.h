@@ -6,6 +6,7 @@
 
 #include "platform/wintypes.h"
 
+class IniNode;
 class ItemStyle;
 
 class CVantelSkin {
@@ -60,14 +61,19 @@ private:
     ItemStyle* brightnessStyle = nullptr;
 };
 
-// Reads a skin file into a new document. A file that cannot be opened, or a path that does not
-// fit the 260-unit path buffers, throws the wide text "Invalid file: %s". Sections, styles and
-// palettes that the file lacks are completed with defaults, so every style and palette exists.
+// Reads a skin file into a new document, through the skin reader (skin/skin_file.h): UTF-16LE or
+// UTF-8, each with or without its mark. A file that cannot be opened, or a path that does not
+// fit the 260-unit path buffers, throws the wide text "Invalid file: %s"; a file too large, or
+// one whose bytes are neither encoding, throws its own message (path and byte offset). Sections,
+// styles and palettes that the file lacks are completed with defaults, so every style and
+// palette exists.
 CVantelSkin* LoadSkin(const WCHAR* path);
 // True when the file holds at least one section of a skin (the general, the shared or an item
-// section); false for a file of another kind or encoding, or one that cannot be read. Such a
-// file still opens, as a skin of defaults.
+// section); false for a file of another kind, one of bad bytes, or one that cannot be read. Such
+// a file still opens through LoadSkin (the bad bytes aside), as a skin of defaults.
 bool HoldsSkinSections(const WCHAR* path);
+// The document of a parsed file, icons found in folder (ending in a backslash).
+CVantelSkin* BuildSkinFromTree(IniNode* root, const WCHAR* folder);
 // Writes the document as a fresh file; answers 1 when the file was written, 0 when not (the old
 // file then stays as it was).
 int SaveSkin(const WCHAR* path, CVantelSkin* skin);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -18,7 +20,9 @@
 #include "skin_tools/ini_scan.h"
 #include "skin_tools/text_fit.h"
 #include "core/ini.h"
+#include "core/ptr_array.h"
 #include "core/text.h"
+#include "draw/glass.h"
 #include "draw/icon.h"
 #include "items/vantel_item.h"
 #include "platform/crt/wide.h"
@@ -26,6 +30,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/files.h"
 #include "skin/item_style.h"
+#include "skin/skin_file.h"
 #include "skin/skin_keys.h"
 #include "skin/vantel_skin.h"
 
@@ -484,41 +489,102 @@ std::string CaseTwin(const std::filesystem::path& hostPath)
 class Checker {
 public:
     Checker(const std::string& hostPath, const CheckOptions& options) : hostPath_(hostPath), options_(options) {}
+    Checker(CVantelSkin* document, const std::string& hostPath, const CheckOptions& options)
+        : hostPath_(hostPath), options_(options), document_(document)
+    {
+    }
 
     CheckReport Run()
     {
+        if (document_)
+            return RunOnDocument();
         CheckReport report;
         std::string error;
-        const std::optional<std::u16string> device = DevicePathOf(hostPath_, &error);
-        if (!device) {
-            report.error = error;
+        if (!FindDevicePath(&report))
             return report;
-        }
-        devicePath_ = *device;
         const std::string failure = OpenFailure(hostPath_);
         if (!failure.empty()) {
             report.error = hostPath_ + ": " + failure;
             return report;
         }
-        std::unique_ptr<IniNode> tree;
-        try {
-            tree.reset(ReadIniFile(reinterpret_cast<const WCHAR*>(devicePath_.c_str())));
-        } catch (const WCHAR* message) {
-            report.error = hostPath_ + ": " + wide::ToUtf8(message);
-            return report;
-        }
         std::unique_ptr<CVantelSkin> skin(OpenSkin(hostPath_, &error));
-        if (!tree || !skin) {
+        if (!skin) {
             report.error = error.empty() ? hostPath_ + ": cannot be read" : error;
             return report;
         }
         // The profile's system font is the face that the item fonts start from.
         gdi::SetScreenScale(options_.screen == Screen::Qvga ? 1 : 2);
-        const std::vector<std::uint8_t> bytes = ReadHead(hostPath_, std::size_t{64} << 20);
+        std::vector<std::uint8_t> bytes = ReadHead(hostPath_, std::size_t{64} << 20);
+        // UTF-8 text is checked as the UTF-16 the editor reads it as (and saves).
+        const SkinEncoding encoding =
+            SkinEncodingOf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        fromUtf8_ = encoding == SkinEncoding::Utf8 || encoding == SkinEncoding::Utf8Marked;
+        if (fromUtf8_) {
+            const SkinBytes text =
+                DecodeSkinBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            bytes = {0xFF, 0xFE};
+            for (char16_t unit : text.units) {
+                bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+                bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+            }
+        }
+        std::u16string units(bytes.size() / 2, u'\0');
+        for (std::size_t i = 0; i < units.size(); ++i)
+            units[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        std::unique_ptr<IniNode> tree(ParseIniText(units.data(), units.size()));
         scan_ = ScanIniText(bytes);
 
         CheckEncoding(bytes, tree.get());
         CheckSections(tree.get(), skin.get());
+        return Finish();
+    }
+
+private:
+    // The device path of the skin, whose folder holds its icons; false with the report's error.
+    bool FindDevicePath(CheckReport* report)
+    {
+        std::string error;
+        const std::optional<std::u16string> device = DevicePathOf(hostPath_, &error);
+        if (!device) {
+            report->error = error;
+            return false;
+        }
+        devicePath_ = *device;
+        return true;
+    }
+
+    // The document's saved text stands in for the file: the same tree, the same keys.
+    CheckReport RunOnDocument()
+    {
+        CheckReport report;
+        if (!FindDevicePath(&report))
+            return report;
+        gdi::SetScreenScale(options_.screen == Screen::Qvga ? 1 : 2);
+        const std::u16string units = SkinText(document_);
+        std::unique_ptr<IniNode> tree(ParseIniText(units.data(), units.size()));
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(units.size() * 2);
+        for (char16_t unit : units) {
+            bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+            bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+        }
+        scan_ = ScanIniText(bytes);
+        // The document as its saved text makes it, so the findings are those of the file a save
+        // writes: values the save does not keep are not judged.
+        const std::size_t slash = devicePath_.rfind(u'\\');
+        const std::u16string folder = slash == std::u16string::npos ? u"" : devicePath_.substr(0, slash + 1);
+        std::unique_ptr<CVantelSkin> saved(SkinFromText(units, reinterpret_cast<const WCHAR*>(folder.c_str())));
+        if (!tree || !saved) {
+            report.error = hostPath_ + ": the document cannot be checked";
+            return report;
+        }
+        CheckSections(tree.get(), saved.get());
+        return Finish();
+    }
+
+    CheckReport Finish()
+    {
+        CheckReport report;
         std::stable_sort(findings_.begin(), findings_.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto& [group, finding] : findings_)
@@ -526,7 +592,6 @@ public:
         return report;
     }
 
-private:
     static constexpr int kFileGroup = -1;
     static constexpr int kMissingGroup = INT_MAX;
 
@@ -537,6 +602,10 @@ private:
 
     void CheckEncoding(const std::vector<std::uint8_t>& bytes, IniNode* tree)
     {
+        if (fromUtf8_)
+            Add(kFileGroup, "utf8-text", "", "",
+                "the file is UTF-8 text: the editor reads it and saves it as UTF-16 little-endian, the only form "
+                "the device reads");
         if (IniNode::ChildCount(tree) > 0)
             return;
         const bool bigEndian = bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF;
@@ -615,6 +684,7 @@ private:
         for (const SectionSpec& spec : Sections())
             if (std::find(seen.begin(), seen.end(), &spec) == seen.end())
                 Add(kMissingGroup, "missing-section", U8(spec.name), "", spec.missing);
+        CheckDrawable(skin);
     }
 
     static const KeySpec* KeySpecOf(const SectionSpec& section, std::u16string_view key)
@@ -840,6 +910,7 @@ private:
                     std::string(part.name) + " (" + RectText(r) + ") lies outside the item: it reaches " + Join(where));
         }
         CheckTextFit(index, kind, section, style);
+        CheckContrast(index, section, style);
         for (std::size_t a = 0; a < solid.size(); ++a) {
             for (std::size_t b = a + 1; b < solid.size(); ++b) {
                 RECT common;
@@ -852,6 +923,89 @@ private:
                         std::to_string(std::int64_t{common.bottom} - common.top) + " pixels");
             }
         }
+    }
+
+    // A text must stand out from what is behind it: the body of every bar palette it overlaps (the
+    // filled zones and the empty gray alike, as the bar moves), or the Today screen's white.
+    void CheckContrast(int index, const std::string& section, ItemStyle* style)
+    {
+        struct Text {
+            const char* name;
+            const char* key;
+            bool shown;
+            RECT rect;
+            COLORREF colour;
+        };
+        const Text texts[] = {
+            {"the value text", "TextColor", style->GetTextVisible(), style->textRect, style->textColor},
+            {"the label", "LabelColor", style->GetLabelVisible() && style->GetLabel() && style->GetLabel()[0],
+             style->labelRect, style->labelColor},
+        };
+        for (const Text& text : texts) {
+            if (!text.shown || IsRectEmpty(&text.rect))
+                continue;
+            RECT common;
+            const bool onBar = style->GetIndicatorVisible() && !IsRectEmpty(&style->indicatorRect) &&
+                               IntersectRect(&common, &text.rect, &style->indicatorRect);
+            std::vector<std::pair<COLORREF, std::string>> behind;
+            PtrArray* zones = style->GetZones();
+            if (onBar && zones) {
+                for (int i = 0; i < zones->count; ++i)
+                    if (const auto* palette = static_cast<const CGlassRect*>(zones->items[i]))
+                        behind.push_back({palette->Color3, "the bar's colour " + ColourText(palette->Color3)});
+            }
+            if (behind.empty())
+                behind.push_back({RGB(255, 255, 255), "the Today screen's white"});
+            double worst = 21.0;
+            std::string against;
+            for (const auto& [colour, name] : behind) {
+                const double ratio = ContrastRatio(text.colour, colour);
+                if (ratio < worst) {
+                    worst = ratio;
+                    against = name;
+                }
+            }
+            if (worst >= kLeastContrast)
+                continue;
+            char ratio[16];
+            std::snprintf(ratio, sizeof ratio, "%.1f", worst);
+            Add(index, "low-contrast", section, text.key,
+                std::string(text.name) + " in " + ColourText(text.colour) + " has a contrast of " + ratio +
+                    ":1 against " + against + " behind it; a text reads well from 3:1");
+        }
+    }
+
+    static constexpr double kLeastContrast = 3.0;
+
+    // The contrast ratio of two colours, from their relative luminance in sRGB.
+    static double ContrastRatio(COLORREF a, COLORREF b)
+    {
+        const auto luminance = [](COLORREF c) {
+            const auto channel = [](int v) {
+                const double x = v / 255.0;
+                return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
+        };
+        const double la = luminance(a);
+        const double lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+
+    // garbwise-render and the editor's sheet draw the six items stacked with the margin; beyond
+    // the picture limit the renderer refuses the skin.
+    void CheckDrawable(CVantelSkin* skin)
+    {
+        SkinItems items(skin, options_.screen);
+        const StackLayout layout = LayOutStack(items, skin->margin, options_.screen);
+        if (layout.fits)
+            return;
+        Add(kFileGroup, kRenderRefusesCode, "", "",
+            "garbwise-render refuses this skin: its six items stack into a picture of " +
+                std::to_string(layout.width * PixelZoom(options_.screen)) + " x " +
+                std::to_string(layout.height * PixelZoom(options_.screen)) + " pixels, beyond the limit of " +
+                std::to_string(kMaxPictureSide) + " x " + std::to_string(kMaxPictureSide) +
+                " (the parts outside their item are listed)");
     }
 
     // Texts the device will cut: a rectangle shorter than the ink of its font's line, or
@@ -893,7 +1047,8 @@ private:
             return;
         }
         if (lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(host.c_str(), &info) != 0) {
-            Add(index, "icon-dangling-link", section, "IconFile", "the icon file " + name + " is a link that leads to no file");
+            Add(index, "icon-dangling-link", section, "IconFile",
+                "the icon file " + name + " is a link that leads to no file");
             return;
         }
         if (stat(host.c_str(), &info) != 0) {
@@ -936,9 +1091,11 @@ private:
 
     std::string hostPath_;
     CheckOptions options_;
+    CVantelSkin* document_ = nullptr; // borrowed; null when the file is checked
     std::u16string devicePath_;
     ScanResult scan_;
     bool wrongEncoding_ = false;
+    bool fromUtf8_ = false; // checked as the UTF-16 text the editor makes of it
     std::vector<std::pair<int, Finding>> findings_;
 };
 
@@ -947,6 +1104,47 @@ private:
 CheckReport CheckSkin(const std::string& hostPath, const CheckOptions& options)
 {
     return Checker(hostPath, options).Run();
+}
+
+CheckReport CheckDocument(CVantelSkin* document, const std::string& skinHostPath, const CheckOptions& options)
+{
+    if (!document) {
+        CheckReport report;
+        report.error = "no skin";
+        return report;
+    }
+    return Checker(document, skinHostPath, options).Run();
+}
+
+int FindingItemKind(const Finding& finding)
+{
+    const std::u16string name = wide::FromUtf8(finding.section);
+    for (const skinformat::Section& section : skinformat::Sections())
+        if (section.kind == SectionKind::Item && wide::EqualNoCase(name, section.name))
+            return section.item;
+    return -1;
+}
+
+int FindingPart(const Finding& finding)
+{
+    if (FindingItemKind(finding) < 0)
+        return -1;
+    // Each key belongs to the part it shapes or colours.
+    static const struct {
+        const char16_t* key;
+        int part;
+    } kParts[] = {
+        {u"IconFile", 0},      {u"IconPos", 0},        {u"IconStates", 0},   {u"IndicatorVisible", 1},
+        {u"IndicatorRect", 1}, {u"IndicatorZones", 1}, {u"TextVisible", 2},  {u"TextRect", 2},
+        {u"TextBold", 2},      {u"TextColor", 2},      {u"LabelVisible", 3}, {u"LabelRect", 3},
+        {u"Label", 3},         {u"LabelBold", 3},      {u"LabelColor", 3},
+    };
+    const std::u16string key = wide::FromUtf8(finding.key);
+    for (const auto& entry : kParts)
+        if (wide::EqualNoCase(key, entry.key))
+            return entry.part;
+    // Palette keys colour the bar.
+    return key.empty() ? -1 : 1;
 }
 
 } // namespace tools

@@ -7,6 +7,8 @@
 
 #include "skin_tools/render.h"
 
+class CVantelSkin;
+
 namespace tools {
 
 struct Finding {
@@ -47,6 +49,25 @@ struct CheckOptions {
 //   right and bottom edges, so parts that only touch do not overlap);
 // - shown value texts and labels whose rectangle cuts them (common/text_fit.h): too short for
 //   the ink of their font's line, or narrower than the widest text they show.
+// More, for the document as a whole:
+// - value texts and labels in a colour too close to what is behind them: a contrast ratio below
+//   3:1 (as the web's accessibility guidelines measure it) against the bar colours they overlap,
+//   or against the Today screen's white where they overlap no bar;
+// - a skin whose six items stack into a picture beyond what garbwise-render draws (8192 x 8192).
 CheckReport CheckSkin(const std::string& hostPath, const CheckOptions& options);
+
+// The same rules over a document as the editor holds it, through the text a save of it would
+// write; its icons are found beside skinHostPath. Nothing is read from the skin's own file, so
+// what the reader would drop of the file on disk is not reported.
+CheckReport CheckDocument(CVantelSkin* document, const std::string& skinHostPath, const CheckOptions& options);
+
+// The finding's item kind (the item list's order, battery 0 ... storage 5) and part (icon 0,
+// bar 1, value text 2, label 3), -1 where it concerns no item or no part: for a list of findings
+// whose click selects what a finding names.
+int FindingItemKind(const Finding& finding);
+int FindingPart(const Finding& finding);
+
+// The finding code of a skin that garbwise-render refuses to draw.
+inline constexpr char kRenderRefusesCode[] = "render-refuses";
 
 } // namespace tools

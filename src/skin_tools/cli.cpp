@@ -15,6 +15,7 @@
 #include "platform/com/com.h"
 #include "platform/crt/wide.h"
 #include "platform/kernel/files.h"
+#include "skin/skin_file.h"
 #include "skin/vantel_skin.h"
 
 namespace tools {
@@ -192,85 +193,32 @@ std::string OpenFailure(const std::string& hostPath)
     return "";
 }
 
-CVantelSkin* OpenSkin(const std::string& hostPath, std::string* error)
+TextSkin OpenSkinAsText(const std::string& hostPath, std::string* error)
 {
+    TextSkin result;
     std::optional<std::u16string> path = DevicePathOf(hostPath, error);
     if (!path)
-        return nullptr;
-    try {
-        CVantelSkin* skin = LoadSkin(reinterpret_cast<const WCHAR*>(path->c_str()));
-        if (!skin)
-            *error = hostPath + ": cannot be read";
-        return skin;
-    } catch (const WCHAR* message) {
-        const std::string reason = OpenFailure(hostPath);
-        *error = hostPath + ": " + (reason.empty() ? wide::ToUtf8(message) : reason);
-        return nullptr;
+        return result;
+    // The editor's own reader, in place: icons are found beside the skin whatever its encoding.
+    const SkinFile read = ReadSkinFile(reinterpret_cast<const WCHAR*>(path->c_str()));
+    if (read.failure != SkinFile::Failure::None) {
+        const std::string reason = read.failure == SkinFile::Failure::CannotOpen ? OpenFailure(hostPath) : "";
+        *error = hostPath + ": " + (reason.empty() ? wide::ToUtf8(read.reason) : reason);
+        return result;
     }
+    result.skin = read.skin;
+    result.holdsSections = read.holdsSections;
+    result.fromUtf8 = read.encoding == SkinEncoding::Utf8 || read.encoding == SkinEncoding::Utf8Marked;
+    return result;
 }
+
+CVantelSkin* OpenSkin(const std::string& hostPath, std::string* error) { return OpenSkinAsText(hostPath, error).skin; }
 
 bool HoldsSkinSections(const std::string& hostPath)
 {
     std::string error;
     const std::optional<std::u16string> path = DevicePathOf(hostPath, &error);
     return path && ::HoldsSkinSections(reinterpret_cast<const WCHAR*>(path->c_str()));
-}
-
-namespace {
-
-// A skin is a few kilobytes; anything beyond this is no skin.
-constexpr std::size_t kMaxTextSkinBytes = 16u << 20;
-
-// UTF-8 text (after its mark, when it has one) as UTF-16, or nothing when the bytes are not
-// UTF-8 (the device's UTF-16 among them) or hold no header at all.
-std::optional<std::u16string> Utf8Skin(std::string_view bytes)
-{
-    const bool marked = bytes.substr(0, 3) == "\xEF\xBB\xBF";
-    if (marked)
-        bytes.remove_prefix(3);
-    if (bytes.find('[') == std::string_view::npos)
-        return std::nullopt;
-    std::u16string units = wide::FromUtf8(bytes);
-    for (char16_t unit : units)
-        if (unit == 0 || (unit >= 0xDC80 && unit <= 0xDCFF)) // a byte that is not UTF-8 text
-            return std::nullopt;
-    return units;
-}
-
-} // namespace
-
-TextSkin OpenSkinAsText(const std::string& hostPath, std::string* error)
-{
-    TextSkin result;
-    if (HoldsSkinSections(hostPath)) {
-        result.skin = OpenSkin(hostPath, error);
-        result.holdsSections = result.skin != nullptr;
-        return result;
-    }
-    const kernel::FileContent file = kernel::ReadRegularFile(hostPath, kMaxTextSkinBytes);
-    if (const std::optional<std::u16string> units = file.error == ERROR_SUCCESS ? Utf8Skin(file.bytes) : std::nullopt) {
-        // The device's form of the same text, read by the editor's own reader from a private
-        // copy. Icons are not found beside that copy: this serves tools that write the skin
-        // back, which keep icon names and never draw them.
-        const std::string folder = std::filesystem::temp_directory_path().string();
-        std::string temporary = folder + "/.garbwise-text-XXXXXX.skin.ini";
-        const int fd = mkstemps(temporary.data(), 9);
-        if (fd >= 0) {
-            std::u16string text = u"\uFEFF" + *units;
-            const bool written = kernel::WriteAll(fd, text.data(), text.size() * sizeof(char16_t)) == 0;
-            close(fd);
-            if (written && HoldsSkinSections(temporary)) {
-                std::string ignored;
-                result.skin = OpenSkin(temporary, &ignored);
-                result.fromUtf8 = result.holdsSections = result.skin != nullptr;
-            }
-            unlink(temporary.c_str());
-            if (result.skin)
-                return result;
-        }
-    }
-    result.skin = OpenSkin(hostPath, error);
-    return result;
 }
 
 std::optional<std::int64_t> ParseNumber(const std::string& text, std::int64_t low, std::int64_t high)

@@ -24,17 +24,16 @@ std::optional<std::u16string> DevicePathOf(const std::string& hostPath, std::str
 // folder"); "" when it can be opened for reading.
 std::string OpenFailure(const std::string& hostPath);
 
-// Opens a skin exactly as the editor does (LoadSkin); null with a message when it cannot.
+// Opens a skin exactly as the editor does (the skin reader of skin/skin_file.h); null with a
+// message ("PATH: REASON") when it cannot.
 CVantelSkin* OpenSkin(const std::string& hostPath, std::string* error);
 
 // True when the file holds at least one section that the editor reads (general, indicators or
 // an item section): a file in another encoding, or not a skin at all, holds none.
 bool HoldsSkinSections(const std::string& hostPath);
 
-// A skin opened as text, for tools that bring skins into the device's form: the device's
-// UTF-16LE (with or without its mark) as the editor reads it, or UTF-8 (with or without its
-// mark), as text editors write it, brought into UTF-16 first. Null with a message when the file
-// cannot be read.
+// A skin opened as OpenSkin opens it, with what the tools that bring skins into the device's
+// form need to know: whether it was UTF-8 text, and whether it held any section of a skin.
 struct TextSkin {
     CVantelSkin* skin = nullptr; // the caller owns it
     bool fromUtf8 = false;

@@ -47,9 +47,17 @@ gdi::Surface Shrink(const gdi::Surface& surface, int factor)
     return out;
 }
 
+// Text heights of the sheet, in its pixels.
+constexpr int kHeadingText = 20;
+constexpr int kNameText = 16;
+constexpr int kVendorText = 14;
+
 struct Measured {
     std::unique_ptr<CVantelSkin> skin;
     std::string label;
+    std::string folder;
+    std::string name;
+    std::string vendor;
     std::string error;
     std::int64_t width = 0, height = 0; // the single-skin picture's size
 };
@@ -59,6 +67,52 @@ std::string LabelOf(const std::string& folder, const std::string& path)
     std::error_code error;
     const std::filesystem::path relative = std::filesystem::path(path).lexically_relative(folder);
     return relative.empty() || error ? path : relative.string();
+}
+
+// The folder part of a path under the gallery's folder, "" for the folder itself.
+std::string FolderOf(const std::string& label)
+{
+    const std::filesystem::path parent = std::filesystem::path(label).parent_path();
+    return parent.empty() ? std::string() : parent.generic_string();
+}
+
+// The skin's own name, or the file's name when the skin has none (or an empty one).
+std::string CaptionName(const CVantelSkin* skin, const std::string& fileName)
+{
+    const WCHAR* name = skin->GetSkinName();
+    return name && *name ? wide::ToUtf8(name) : fileName;
+}
+
+// The skins by folder: the gallery's folder first, then each subfolder where its first skin
+// comes in the catalogue; within a group, the catalogue's order.
+std::vector<std::vector<std::size_t>> GroupByFolder(const std::vector<Measured>& skins)
+{
+    std::vector<std::vector<std::size_t>> groups;
+    std::vector<std::string> folders;
+    for (std::size_t i = 0; i < skins.size(); ++i) {
+        const auto at = std::find(folders.begin(), folders.end(), skins[i].folder);
+        if (at != folders.end()) {
+            groups[static_cast<std::size_t>(at - folders.begin())].push_back(i);
+            continue;
+        }
+        folders.push_back(skins[i].folder);
+        groups.push_back({i});
+    }
+    const auto own = std::find(folders.begin(), folders.end(), std::string());
+    if (own != folders.end())
+        std::rotate(groups.begin(), groups.begin() + (own - folders.begin()),
+                    groups.begin() + (own - folders.begin()) + 1);
+    return groups;
+}
+
+// A caption font of this cell height, the device's face.
+HFONT CaptionFont(int height, bool bold)
+{
+    LOGFONTW font{};
+    GetObjectW(GetStockObject(SYSTEM_FONT), sizeof(font), &font);
+    font.lfHeight = -height;
+    font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    return CreateFontIndirectW(&font);
 }
 
 } // namespace
@@ -109,9 +163,14 @@ Gallery RenderGallery(const std::string& hostFolder, const std::vector<std::stri
     for (std::size_t i = 0; i < paths.size(); ++i) {
         Measured& m = skins[i];
         m.label = LabelOf(folder, paths[i]);
+        m.folder = FolderOf(m.label);
+        m.name = std::filesystem::path(m.label).filename().string();
         m.skin.reset(OpenSkin(paths[i], &m.error));
         if (m.skin) {
             m.error.clear();
+            m.name = CaptionName(m.skin.get(), m.name);
+            if (const WCHAR* vendor = m.skin->GetVendor())
+                m.vendor = wide::ToUtf8(vendor);
             const StackLayout layout = MeasureStack(m.skin.get(), request);
             if (!layout.fits) {
                 m.error = "the picture would be beyond " + std::to_string(kMaxPictureSide) + " pixels on a side";
@@ -125,26 +184,33 @@ Gallery RenderGallery(const std::string& hostFolder, const std::vector<std::stri
         }
         step();
     }
+    const std::vector<std::vector<std::size_t>> groups = GroupByFolder(skins);
 
-    // Rows of a roughly square sheet; pictures shrink by a whole factor when it would grow
-    // beyond the largest picture.
+    // Rows of a roughly square sheet, each group's rows under its heading; pictures shrink by a
+    // whole factor when it would grow beyond the largest picture.
     std::int64_t widest = 1, tallest = 1;
     for (const Measured& m : skins) {
         widest = std::max(widest, m.width);
         tallest = std::max(tallest, m.height);
     }
     const std::int64_t count = std::max<std::int64_t>(1, static_cast<std::int64_t>(skins.size()));
-    std::int64_t sheetWidth = 0, sheetHeight = 0;
+    const auto rowsOf = [&groups](int columns) {
+        std::int64_t rows = 0;
+        for (const auto& group : groups)
+            rows += (static_cast<std::int64_t>(group.size()) + columns - 1) / columns;
+        return rows;
+    };
+    const std::int64_t headings = static_cast<std::int64_t>(groups.size()) * kGalleryHeading;
+    std::int64_t sheetWidth = 0, sheetHeight = 0, cellWidth = 0, cellHeight = 0;
     int columns = 1;
     for (gallery.shrink = 1;; ++gallery.shrink) {
-        const std::int64_t cellWidth = (widest + gallery.shrink - 1) / gallery.shrink + 2 * kPad;
-        const std::int64_t cellHeight = (tallest + gallery.shrink - 1) / gallery.shrink + kGalleryCaption + 2 * kPad;
+        cellWidth = (widest + gallery.shrink - 1) / gallery.shrink + 2 * kPad;
+        cellHeight = (tallest + gallery.shrink - 1) / gallery.shrink + kGalleryCaption + 2 * kPad;
         columns = static_cast<int>(std::clamp<std::int64_t>(
             std::llround(std::sqrt(static_cast<double>(count * cellHeight) / static_cast<double>(cellWidth))), 1,
             count));
-        const std::int64_t rows = (count + columns - 1) / columns;
         sheetWidth = columns * cellWidth;
-        sheetHeight = rows * cellHeight;
+        sheetHeight = rowsOf(columns) * cellHeight + headings;
         if (sheetWidth <= kMaxPictureSide && sheetHeight <= kMaxPictureSide)
             break;
         if (gallery.shrink == 16) {
@@ -153,55 +219,78 @@ Gallery RenderGallery(const std::string& hostFolder, const std::vector<std::stri
             return gallery;
         }
     }
-    const int cellWidth = static_cast<int>(sheetWidth / columns);
-    const int cellHeight = static_cast<int>(sheetHeight / ((count + columns - 1) / columns));
 
     const int scale = gdi::ScreenScale();
     gdi::SetScreenScale(request.screen == Screen::Qvga ? 1 : 2);
     gdi::Surface sheet(static_cast<int>(sheetWidth), static_cast<int>(sheetHeight), false,
                        gdi::PixelFromColor(request.background));
     HDC dc = gdi::MakeSurfaceDC(&sheet);
-    HFONT font = CreateItemFont(RECT{0, 0, 0, kGalleryCaption - 4}, false);
-    HGDIOBJ oldFont = SelectObject(dc, font);
+    HFONT headingFont = CaptionFont(kHeadingText, true);
+    HFONT nameFont = CaptionFont(kNameText, true);
+    HFONT vendorFont = CaptionFont(kVendorText, false);
+    HGDIOBJ oldFont = SelectObject(dc, headingFont);
     SetBkMode(dc, TRANSPARENT);
-    for (std::size_t i = 0; i < skins.size(); ++i) {
-        Measured& m = skins[i];
-        GalleryTile tile;
-        tile.label = m.label;
-        tile.x = static_cast<int>(i % static_cast<std::size_t>(columns)) * cellWidth;
-        tile.y = static_cast<int>(i / static_cast<std::size_t>(columns)) * cellHeight;
-        tile.pictureTop = tile.y + kPad + kGalleryCaption;
-        if (m.skin) {
-            const Picture picture = RenderStack(m.skin.get(), request);
-            m.skin.reset();
-            if (!picture.error.empty()) {
-                m.error = picture.error;
-            } else {
-                const gdi::Surface small = Shrink(picture.surface, gallery.shrink);
-                tile.width = small.width;
-                tile.height = small.height;
-                for (int y = 0; y < small.height; ++y)
-                    for (int x = 0; x < small.width; ++x)
-                        sheet.At(tile.x + kPad + x, tile.pictureTop + y) = small.At(x, y);
+    const auto write = [dc](HFONT font, COLORREF colour, const std::string& text, RECT box, UINT format) {
+        // "&" would mark a mnemonic; "&&" draws it.
+        std::u16string shown;
+        for (const char16_t unit : wide::FromUtf8(Printable(text)))
+            shown += unit == u'&' ? std::u16string(u"&&") : std::u16string(1, unit);
+        SelectObject(dc, font);
+        SetTextColor(dc, colour);
+        DrawTextW(dc, reinterpret_cast<const WCHAR*>(shown.c_str()), -1, &box, format);
+    };
+    const std::string top = std::filesystem::path(folder).filename().string();
+    int y = 0;
+    for (const auto& group : groups) {
+        const std::string& under = skins[group.front()].folder;
+        gallery.headings.push_back(y);
+        RECT heading{kPad, y, static_cast<int>(sheetWidth) - kPad, y + kGalleryHeading};
+        write(headingFont, RGB(0, 0, 0), (under.empty() ? top : under) + "/", heading, DT_SINGLELINE | DT_VCENTER);
+        y += kGalleryHeading;
+        for (std::size_t n = 0; n < group.size(); ++n) {
+            Measured& m = skins[group[n]];
+            GalleryTile tile;
+            tile.label = m.label;
+            tile.folder = m.folder;
+            tile.name = m.name;
+            tile.vendor = m.vendor;
+            tile.x = static_cast<int>(n % static_cast<std::size_t>(columns)) * static_cast<int>(cellWidth);
+            tile.y = y + static_cast<int>(n / static_cast<std::size_t>(columns)) * static_cast<int>(cellHeight);
+            tile.pictureTop = tile.y + kPad + kGalleryCaption;
+            if (m.skin) {
+                const Picture picture = RenderStack(m.skin.get(), request);
+                m.skin.reset();
+                if (!picture.error.empty()) {
+                    m.error = picture.error;
+                } else {
+                    const gdi::Surface small = Shrink(picture.surface, gallery.shrink);
+                    tile.width = small.width;
+                    tile.height = small.height;
+                    for (int py = 0; py < small.height; ++py)
+                        for (int px = 0; px < small.width; ++px)
+                            sheet.At(tile.x + kPad + px, tile.pictureTop + py) = small.At(px, py);
+                }
             }
+            tile.error = m.error;
+            // The caption: the name, the vendor under it; for a skin that is not drawn, why.
+            const int right = tile.x + static_cast<int>(cellWidth) - kPad;
+            const int middle = tile.y + kPad + kGalleryCaption / 2;
+            const UINT line = DT_SINGLELINE | DT_VCENTER;
+            write(nameFont, RGB(0, 0, 0), m.name, RECT{tile.x + kPad, tile.y + kPad, right, middle}, line);
+            if (!m.vendor.empty())
+                write(vendorFont, RGB(64, 64, 64), m.vendor, RECT{tile.x + kPad, middle, right, tile.pictureTop}, line);
+            if (!m.error.empty())
+                write(vendorFont, RGB(192, 0, 0), m.error,
+                      RECT{tile.x + kPad, tile.pictureTop, right, tile.y + static_cast<int>(cellHeight) - kPad}, 0);
+            gallery.tiles.push_back(tile);
+            step();
         }
-        tile.error = m.error;
-        // The caption, and for a skin that is not drawn, why.
-        const std::u16string caption = wide::FromUtf8(Printable(m.label));
-        RECT line{tile.x + kPad, tile.y + kPad, tile.x + cellWidth - kPad, tile.pictureTop};
-        SetTextColor(dc, RGB(0, 0, 0));
-        DrawTextW(dc, reinterpret_cast<const WCHAR*>(caption.c_str()), -1, &line, DT_SINGLELINE | DT_VCENTER);
-        if (!m.error.empty()) {
-            const std::u16string why = wide::FromUtf8(Printable(m.error));
-            RECT below{tile.x + kPad, tile.pictureTop, tile.x + cellWidth - kPad, tile.y + cellHeight - kPad};
-            SetTextColor(dc, RGB(192, 0, 0));
-            DrawTextW(dc, reinterpret_cast<const WCHAR*>(why.c_str()), -1, &below, 0);
-        }
-        gallery.tiles.push_back(tile);
-        step();
+        y += static_cast<int>((static_cast<std::int64_t>(group.size()) + columns - 1) / columns * cellHeight);
     }
     SelectObject(dc, oldFont);
-    DeleteObject(font);
+    DeleteObject(headingFont);
+    DeleteObject(nameFont);
+    DeleteObject(vendorFont);
     DeleteDC(dc);
     gdi::SetScreenScale(scale);
     gallery.surface = std::move(sheet);

@@ -252,6 +252,36 @@ Picture RenderStack(CVantelSkin* skin, const RenderRequest& request)
     return {Enlarge(std::move(surface), zoom), ""};
 }
 
+std::vector<Picture> RenderStackSequence(CVantelSkin* skin, const RenderRequest& request,
+                                         const std::vector<DeviceFigures>& figures)
+{
+    std::vector<Picture> pictures;
+    if (figures.empty())
+        return pictures;
+    const ScopedDrawingState restore;
+    ApplyFigures(figures.front());
+    SkinItems items(skin, request.screen);
+    const RECT margin = skin->margin;
+    const StackLayout layout = LayOutStack(items, margin, request.screen);
+    const int zoom = PixelZoom(request.screen);
+    if (!layout.fits) {
+        pictures.push_back({{}, TooLarge(layout.width, layout.height, zoom)});
+        return pictures;
+    }
+    for (const DeviceFigures& f : figures) {
+        ApplyFigures(f);
+        gdi::Surface surface =
+            Paint(static_cast<int>(layout.width), static_cast<int>(layout.height), request.background, [&](HDC dc) {
+                for (const StackLayout::Cell& cell : layout.cells) {
+                    cell.item->SetOrigin(margin.left, static_cast<int>(cell.top + margin.top));
+                    cell.item->Draw(dc);
+                }
+            });
+        pictures.push_back({Enlarge(std::move(surface), zoom), ""});
+    }
+    return pictures;
+}
+
 Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
 {
     const ScopedDrawingState restore;
@@ -377,6 +407,11 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request)
     });
     DeleteObject(captionFont);
     return {Enlarge(std::move(surface), zoom), ""};
+}
+
+gdi::Surface PaintPicture(int width, int height, COLORREF background, const std::function<void(HDC)>& paint)
+{
+    return Paint(width, height, background, paint);
 }
 
 gdi::Surface Enlarge(gdi::Surface surface, int zoom)

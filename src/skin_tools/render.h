@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,12 @@ struct StackLayout {
     bool fits = false;
 };
 StackLayout LayOutStack(const SkinItems& items, const RECT& margin, Screen screen);
+// The stack drawn once per entry of figures, with the same items throughout, the figures set
+// before each picture: a charging battery's animation advances once per picture, as it does once
+// per paint on the device. Every picture has the size of the first; empty with an error when the
+// stack does not fit.
+std::vector<Picture> RenderStackSequence(CVantelSkin* skin, const RenderRequest& request,
+                                         const std::vector<DeviceFigures>& figures);
 // The layout RenderStack would draw, under the request's figures and screen, without drawing.
 StackLayout MeasureStack(CVantelSkin* skin, const RenderRequest& request);
 // A table of device states in one picture, each cell captioned: the battery at 5, 15, 30, 60 and
@@ -122,6 +129,10 @@ Picture RenderSheet(CVantelSkin* skin, const RenderRequest& request);
 // Writes the picture as PNG through a temporary file beside the target, so a failed write leaves
 // an existing file as it was. Answers an error message, or "" when written.
 std::string WritePicture(const gdi::Surface& surface, const std::string& hostPath);
+
+// Paints on a fresh memory surface of the background colour, with the pen and brush the preview
+// has selected while it draws an item.
+gdi::Surface PaintPicture(int width, int height, COLORREF background, const std::function<void(HDC)>& paint);
 
 // Doubles (or more) every pixel: nearest-neighbour enlargement.
 gdi::Surface Enlarge(gdi::Surface surface, int zoom);

@@ -17,6 +17,7 @@
 #include "platform/user/message_box.h"
 #include "skin/catalogue.h"
 #include "skin/item_style.h"
+#include "skin/skin_file.h"
 #include "skin/vantel_skin.h"
 
 namespace {
@@ -102,11 +103,6 @@ void CGarbwiseDialog::OnInitDialog(HWND window)
     // user finds their own copies (in a file manager too) before ever opening the catalogue.
     WCHAR skinsFolder[MAX_PATH];
     GetSkinsFolder(skinsFolder);
-    // A skin named on the command line opens as if it had been chosen from the catalogue.
-    if (startPath) {
-        OpenSkinFile(startPath);
-        startPath = nullptr;
-    }
 }
 
 void CGarbwiseDialog::OpenSkin(int index)
@@ -118,21 +114,31 @@ void CGarbwiseDialog::OpenSkin(int index)
         OpenSkinFile(entry->path);
 }
 
-bool CGarbwiseDialog::OpenSkinFile(const WCHAR* path)
+bool CGarbwiseDialog::OpenSkinFile(const WCHAR* path, bool fromDesktop, std::u16string* reason)
 {
-    CVantelSkin* opened = nullptr;
-    try {
-        opened = LoadSkin(path);
-    } catch (const WCHAR* message) {
+    SkinFile read = ReadSkinFile(path);
+    if (read.failure != SkinFile::Failure::None) {
         // The previous skin, its items and the current item stay as they were.
-        MessageBoxW(hwnd, message, u"", MB_OK);
+        MessageBoxW(hwnd, read.message.c_str(), u"", MB_OK);
+        if (reason)
+            *reason = read.message;
         return false;
     }
+    CVantelSkin* opened = read.skin;
     if (!opened)
         return false;
-    // The device opens any file as a skin; a file that holds no section of one (another kind
-    // of file, or a skin saved as UTF-8 by a text editor) shows only defaults, so say so.
-    if (!HoldsSkinSections(path)) {
+    if (!read.holdsSections) {
+        // The device opens any file as a skin, as a skin of defaults. A file handed over from
+        // the desktop is more often a slip (a text file, a picture), and a save would write
+        // over it: it is refused.
+        if (fromDesktop) {
+            delete opened;
+            const std::u16string message = NotASkinMessage(path);
+            MessageBoxW(hwnd, message.c_str(), u"", MB_OK | MB_ICONWARNING);
+            if (reason)
+                *reason = message;
+            return false;
+        }
         const std::u16string message = std::u16string(path) +
                                        u" holds no section of a skin: it opens with the editor's defaults, and a "
                                        u"save writes those.";
@@ -267,7 +273,16 @@ INT_PTR CGarbwiseDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LP
         OnFileChanged();
         return 1;
     case kDesktopStartedMessage:
+        // A skin named on the command line opens as one from the desktop, once the window shows:
+        // a box that refuses it then stands over the editor rather than an empty screen.
+        if (const WCHAR* path = startPath) {
+            startPath = nullptr;
+            OpenSkinFile(path, true);
+        }
         device::EditorChanged();
+        return 1;
+    case kDeviceChangedMessage:
+        OnDeviceChanged();
         return 1;
     default:
         break;

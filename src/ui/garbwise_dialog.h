@@ -74,15 +74,25 @@ public:
     int CurrentPart();
 
 private:
-    // Opens the skin file at path; false (with the message box shown) when it cannot be read.
-    bool OpenSkinFile(const WCHAR* path);
+    // Opens the skin file at path; false (with the message box shown, and its text in reason)
+    // when it cannot be read, or, opened from the desktop, when it holds no section of a skin.
+    bool OpenSkinFile(const WCHAR* path, bool fromDesktop = false, std::u16string* reason = nullptr);
     RECT PartRect(int part) const;
     bool PartShown(int part) const;
     // "Save skin?": false only when the user asked for the save and it failed.
     bool SavePrompt();
-    // Writes the document to path; a failure is reported and the document stays open.
-    bool WriteSkin(const WCHAR* path);
+    // Writes the document to path; a failure is reported and the document stays open. A file
+    // there that holds no skin is replaced only after the user agrees, unless agreed already.
+    bool WriteSkin(const WCHAR* path, bool replaceAgreed = false);
+    // Selects the item of a kind and one of its parts (-1: the item alone), for the Problems list.
+    void SelectKindAndPart(int kind, int part);
+    // True when the skin may be written: garbwise-render draws it, or the user said so.
+    bool ConfirmDrawable(const WCHAR* path);
+    std::u16string drawableAskedText; // the saved text of the document state last asked about
     void ReapplyCurrentStyle();
+    // Copies a picture chosen in another folder into the skin's folder, asking first, and before
+    // replacing a different file of that name; false when it was not copied.
+    bool CopyIconIntoSkinFolder(const std::u16string& from, const std::u16string& to);
 
     HWND itemList = nullptr;
     HWND partList = nullptr;
@@ -118,8 +128,10 @@ public:
     // Reads the open skin's file again, keeping the current item and part; with unsaved
     // changes, asks first when ask is set. False when nothing was reloaded.
     bool ReloadSkin(bool ask);
-    // Opens a skin file by its device path, as a catalogue entry opens.
-    bool OpenSkinPath(const WCHAR* path) { return !Busy() && OpenSkinFile(path); }
+    // Opens a skin file by its device path from the desktop (File > Open..., a drop, a second
+    // start): as a catalogue entry opens, except that a file holding no skin is refused. False
+    // with the reason the user was shown.
+    bool OpenSkinPath(const WCHAR* path, std::u16string* reason = nullptr);
     // For tests: the snapshots held and the step shown.
     int HistorySize() const { return static_cast<int>(history.Size()); }
     int HistoryIndex() const { return historyIndex; }
@@ -128,6 +140,11 @@ public:
     // Posted once the window starts: the desktop frame shows up only after the window's
     // set-up, and then learns the title of a skin opened at start.
     static constexpr UINT kDesktopStartedMessage = WM_APP + 15;
+    // Posted when the simulated device changed: its backlight key may have another shape.
+    static constexpr UINT kDeviceChangedMessage = WM_APP + 16;
+    // The main menu's "Save" and "Save as..." commands, which the desktop's File menu runs too.
+    static constexpr WORD kSaveCommand = 100;
+    static constexpr WORD kSaveAsCommand = 101;
 
 private:
     void RegisterDesktopHooks();
@@ -157,13 +174,18 @@ private:
     void OnFileChanged();
     // Checks a change that arrived while the window was busy.
     void CheckPendingFileChange();
+    // The simulated backlight key got other value names or another maximum: the controller
+    // probes again, as an editor started on that device would, and the items take it.
+    void OnDeviceChanged();
 
     SnapshotHistory history; // SkinText of each step, oldest first
-    int historyIndex = -1;               // the step shown; -1 without a skin
-    int savedIndex = -1;                 // the step the file on disk holds; -1 when none does
-    int lastRun = 0;                     // run of the newest step, 0 when it may not merge
-    std::string diskBytes;               // the file as last read or written by the editor
+    int historyIndex = -1;   // the step shown; -1 without a skin
+    int savedIndex = -1;     // the step the file on disk holds; -1 when none does
+    int lastRun = 0;         // run of the newest step, 0 when it may not merge
+    std::string diskBytes;   // the file as last read or written by the editor
     int fileWatch = 0;
+    int deviceWatch = 0;           // the simulated device's listener, 0 without one
+    std::u16string backlightShape; // the simulated key's names and maximum the controller probed
     bool fileChangePending = false;
     bool askingAboutFile = false;
     bool fileProblemReported = false; // the file is gone or unreadable and was reported

@@ -9,12 +9,14 @@
 #include "core/ptr_array.h"
 #include "items/vantel_item.h"
 #include "platform/crt/wide.h"
+#include "platform/kernel/files.h"
 #include "platform/user/common_controls.h"
 #include "platform/user/menu.h"
 #include "platform/user/message_box.h"
 #include "resources/resources.h"
 #include "skin/catalogue.h"
 #include "skin/item_style.h"
+#include "skin/skin_file.h"
 #include "skin/vantel_skin.h"
 #include "items/brightness_today.h"
 #include "ui/color_dialog_ex.h"
@@ -29,8 +31,8 @@
 namespace {
 
 enum Command : WORD {
-    kSave = 100,
-    kSaveAs = 101,
+    kSave = CGarbwiseDialog::kSaveCommand,
+    kSaveAs = CGarbwiseDialog::kSaveAsCommand,
     kChangeIcon = 102,
     kTuneZones = 103,
     kCustomizeColor = 106,
@@ -46,6 +48,8 @@ enum Command : WORD {
 };
 
 constexpr int kEditControl = 1002;
+// Pictures beyond this are compared by the copy itself (the icon loader refuses them anyway).
+constexpr std::size_t kIconCopyLimit = std::size_t{64} << 20;
 
 // Characters a file name on the device cannot hold.
 bool RefusedInName(WCHAR c)
@@ -72,6 +76,22 @@ const WCHAR* FirstRefused(const WCHAR* text, bool (*refused)(WCHAR))
             return text;
     }
     return nullptr;
+}
+
+// A file at path that a save would write over although it holds no skin: another kind of
+// file, one of bad bytes, or one that cannot be read. A missing file or a folder is not (the
+// save itself refuses a folder, with its reason).
+bool HoldsOtherThanSkin(const WCHAR* path)
+{
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    return !ReadSkinFile(path, false).holdsSections;
+}
+
+std::u16string NotASkinQuestion(const WCHAR* path)
+{
+    return std::u16string(path) + u" is not a skin. Replace it with this skin?";
 }
 
 } // namespace
@@ -221,15 +241,24 @@ void CGarbwiseDialog::ShowPartMenu()
     DestroyMenu(menu);
 }
 
-bool CGarbwiseDialog::WriteSkin(const WCHAR* path)
+bool CGarbwiseDialog::WriteSkin(const WCHAR* path, bool replaceAgreed)
 {
+    if (!path)
+        return false;
+    if (!replaceAgreed && HoldsOtherThanSkin(path) &&
+        MessageBoxW(hwnd, NotASkinQuestion(path).c_str(), u"Save skin", MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) !=
+            IDYES)
+        return false;
+    if (!ConfirmDrawable(path))
+        return false;
     if (SaveSkin(path, skin)) {
         OnSaved(path);
         return true;
     }
-    // The device's editor said nothing; here the failure is reported and nothing is lost: the
-    // document stays open with its changes, and the old file as it was.
-    const std::u16string message = std::u16string(u"Could not save skin: ") + (path ? path : u"");
+    // The device's editor said nothing; here the failure is reported with its reason and
+    // nothing is lost: the document stays open with its changes, and the old file as it was.
+    const std::string reason = kernel::DescribeError(GetLastError());
+    const std::u16string message = u"Could not save skin: " + std::u16string(path) + u": " + wide::FromUtf8(reason);
     MessageBoxW(hwnd, message.c_str(), u"", MB_OK | MB_ICONERROR);
     return false;
 }
@@ -270,6 +299,16 @@ void CGarbwiseDialog::SaveAs()
                 u"The name makes the path longer than 259 characters: " + std::u16string(folder) + name + u".skin.ini";
             MessageBoxW(hwnd, message.c_str(), u"Save skin", MB_OK | MB_ICONWARNING);
             continue;
+        }
+        // An existing file is replaced only on an explicit Yes (Enter answers No); No returns to
+        // the name with the typed text. A new name keeps the device's box.
+        if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
+            const std::u16string question =
+                HoldsOtherThanSkin(path) ? NotASkinQuestion(path) : std::u16string(path) + u" exists. Replace it?";
+            if (MessageBoxW(hwnd, question.c_str(), u"Save skin", MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) != IDYES)
+                continue;
+            WriteSkin(path, true);
+            break;
         }
         MessageBoxW(hwnd, path, u"Save skin", MB_OK);
         WriteSkin(path);
@@ -347,19 +386,6 @@ void CGarbwiseDialog::ChangeIcon()
     StringCchCopyW(explorer.currentFolder, CDeviceExplorer::kPathSize, folder);
     if (!explorer.DoModal(hwnd))
         return;
-    // The skin names its icon by the bare file name and finds it beside itself: a file picked
-    // in another folder could not be found again, so it is refused and the icon stays.
-    WCHAR skinFolder[CDeviceExplorer::kPathSize];
-    StringCchCopyW(skinFolder, CDeviceExplorer::kPathSize, folder);
-    const std::size_t length = wcslen(skinFolder);
-    if (length > 1 && skinFolder[length - 1] == u'\\')
-        skinFolder[length - 1] = 0;
-    if (_wcsicmp(skinFolder, explorer.currentFolder) != 0) {
-        const std::u16string message = u"The icon must lie in the skin's folder, " + std::u16string(folder) +
-                                       u"; the skin names it without a folder.";
-        MessageBoxW(hwnd, message.c_str(), u"Change icon", MB_OK | MB_ICONWARNING);
-        return;
-    }
     // Nor can the file hold a name with these: the rest of its section would read back lost.
     if (const WCHAR* refused = FirstRefused(explorer.chosenFile, RefusedInValue)) {
         const std::u16string message =
@@ -367,9 +393,46 @@ void CGarbwiseDialog::ChangeIcon()
         MessageBoxW(hwnd, message.c_str(), u"Change icon", MB_OK | MB_ICONWARNING);
         return;
     }
+    // The skin names its icon by the bare file name and finds it beside itself: a picture from
+    // another folder is copied there first, when the user agrees.
+    WCHAR skinFolder[CDeviceExplorer::kPathSize];
+    StringCchCopyW(skinFolder, CDeviceExplorer::kPathSize, folder);
+    const std::size_t length = wcslen(skinFolder);
+    if (length > 1 && skinFolder[length - 1] == u'\\')
+        skinFolder[length - 1] = 0;
+    // Host folder names differ by letter case; the same file reached by another name is found
+    // the same below and used as it is.
+    if (wcscmp(skinFolder, explorer.currentFolder) != 0 &&
+        !CopyIconIntoSkinFolder(std::u16string(explorer.currentFolder) + u"\\" + explorer.chosenFile,
+                                std::u16string(folder) + explorer.chosenFile))
+        return;
     style->SetIconFile(explorer.chosenFile);
     style->LoadIcon(folder);
     InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+bool CGarbwiseDialog::CopyIconIntoSkinFolder(const std::u16string& from, const std::u16string& to)
+{
+    const std::u16string offer =
+        from + u" lies outside the skin's folder, where the skin finds its icons. Copy it to " + to + u"?";
+    if (MessageBoxW(hwnd, offer.c_str(), u"Change icon", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        // The same picture there already is simply used.
+        const kernel::FileContent there = kernel::ReadRegularFile(kernel::HostPath(to.c_str()), kIconCopyLimit);
+        const kernel::FileContent chosen = kernel::ReadRegularFile(kernel::HostPath(from.c_str()), kIconCopyLimit);
+        if (there.error == ERROR_SUCCESS && chosen.error == ERROR_SUCCESS && there.bytes == chosen.bytes)
+            return true;
+        const std::u16string question = to + u" exists. Replace it?";
+        if (MessageBoxW(hwnd, question.c_str(), u"Change icon", MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) != IDYES)
+            return false;
+    }
+    if (CopyFileW(from.c_str(), to.c_str(), FALSE))
+        return true;
+    const std::u16string message =
+        u"Could not copy the picture to " + to + u": " + wide::FromUtf8(kernel::DescribeError(GetLastError()));
+    MessageBoxW(hwnd, message.c_str(), u"Change icon", MB_OK | MB_ICONERROR);
+    return false;
 }
 
 void CGarbwiseDialog::TuneZones()

@@ -12,16 +12,19 @@
 #include <string>
 
 #include "app/module_folder.h"
+#include "backlight/brightness.h"
 #include "core/ini.h"
 #include "core/ptr_array.h"
 #include "items/vantel_item.h"
 #include "platform/crt/wide.h"
 #include "platform/device/desktop.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/device.h"
 #include "platform/kernel/files.h"
 #include "platform/user/file_watch.h"
 #include "platform/user/message_box.h"
 #include "skin/item_style.h"
+#include "skin/skin_file.h"
 #include "skin/vantel_skin.h"
 #include "ui/garbwise_dialog.h"
 
@@ -47,6 +50,36 @@ long long Resized(long long size, long long delta, long long minimum)
     return std::max(size + delta, std::min(size, minimum));
 }
 
+// The open file as it lies on disk, when a save will write it in another form.
+std::u16string EncodingNote(const std::string& bytes)
+{
+    switch (SkinEncodingOf(bytes)) {
+    case SkinEncoding::Utf8:
+    case SkinEncoding::Utf8Marked:
+        return u"UTF-8 file: will be saved as UTF-16";
+    case SkinEncoding::Utf16Unmarked:
+        return u"UTF-16 file without its mark: will be saved with it";
+    case SkinEncoding::Utf16:
+        break;
+    }
+    return std::u16string();
+}
+
+// What the backlight controller probes of the simulated key: where it is, its value names
+// and its maximum. The levels themselves are read at every paint.
+std::u16string BacklightShape()
+{
+    const kernel::SimulatedDevice& device = kernel::Device();
+    std::u16string shape(1, static_cast<char16_t>(u'0' + static_cast<int>(device.Backlight())));
+    for (const auto& [name, value] : device.BacklightValues()) {
+        shape += u'|';
+        shape += name;
+        if (wide::EqualNoCase(name, u"MAXBrightness") || wide::EqualNoCase(name, u"MAXBrightnessScale"))
+            shape += u'=' + wide::FromUtf8(std::to_string(value));
+    }
+    return shape;
+}
+
 kernel::FileContent ReadDisk(const WCHAR* path)
 {
     return kernel::ReadRegularFile(kernel::HostPath(path), kIniFileLimit);
@@ -59,12 +92,21 @@ void CGarbwiseDialog::RegisterDesktopHooks()
     device::EditorHooks hooks;
     hooks.open = [this](const std::u16string& path) {
         device::OpenResult result;
-        result.opened = OpenSkinPath(path.c_str());
-        if (!result.opened)
-            result.reason = u"the skin could not be opened";
+        result.opened = OpenSkinPath(path.c_str(), &result.reason);
+        if (!result.opened && result.reason.empty())
+            result.reason = path + u": the skin could not be opened";
+        // A second start prints the reason in a terminal: there the path is the host's.
+        const std::size_t at = result.reason.find(path);
+        if (at != std::u16string::npos)
+            result.reason.replace(at, path.size(), wide::FromUtf8(kernel::HostPath(path.c_str())));
         return result;
     };
+    hooks.fileNote = [this] { return skin ? EncodingNote(diskBytes) : std::u16string(); };
     hooks.reload = [this] { ReloadSkin(true); };
+    // Posted, as the menu's choice is: the command runs from the window's own message loop,
+    // after the desktop's menu has closed, and is one step of the history like any command.
+    hooks.save = [this] { PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(kSaveCommand, 0), 0); };
+    hooks.saveAs = [this] { PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(kSaveAsCommand, 0), 0); };
     hooks.undo = [this] { Undo(); };
     hooks.redo = [this] { Redo(); };
     hooks.canUndo = [this] { return CanUndo(); };
@@ -98,18 +140,94 @@ void CGarbwiseDialog::RegisterDesktopHooks()
         OffsetRect(part, -origin.x, -origin.y);
         return true;
     };
+    hooks.currentItemPaintBounds = [this] {
+        if (!currentItem)
+            return RECT{0, 0, 0, 0};
+        RECT bounds = currentItem->GetPaintBounds();
+        const POINT origin = currentItem->GetOrigin();
+        OffsetRect(&bounds, -origin.x, -origin.y);
+        return bounds;
+    };
+    hooks.drawFreshItem = [this](HDC dc, POINT origin, const std::u16string& cardPath) {
+        if (!currentItem || !skin || !dc || cardPath.size() >= MAX_PATH)
+            return false;
+        ItemDescriptor descriptor;
+        descriptor.kind = currentItem->GetKind();
+        StringCchCopyW(descriptor.cardPath, MAX_PATH, cardPath.c_str());
+        // A controller of its own, probing the key as it is now, as the renderer's sheet does.
+        CStandartBrightness controller;
+        CVantelItem* item = CreateItem(skin, descriptor, &controller);
+        if (!item)
+            return false;
+        item->SetOrigin(origin.x, origin.y);
+        item->Draw(dc);
+        delete item;
+        return true;
+    };
     hooks.currentItemKind = [this] { return currentItem ? currentItem->GetKind() : -1; };
     hooks.document = [this] { return skin; };
+    hooks.selectPart = [this](int kind, int part) { SelectKindAndPart(kind, part); };
     device::SetEditorHooks(std::move(hooks));
+    backlightShape = BacklightShape();
+    if (!deviceWatch) {
+        HWND window = hwnd;
+        deviceWatch = kernel::Device().Subscribe([window] { PostMessageW(window, kDeviceChangedMessage, 0, 0); });
+    }
     PostMessageW(hwnd, kDesktopStartedMessage, 0, 0);
+}
+
+void CGarbwiseDialog::OnDeviceChanged()
+{
+    const std::u16string shape = BacklightShape();
+    if (shape == backlightShape)
+        return;
+    backlightShape = shape;
+    IBrightness* old = backlight;
+    backlight = CreateBacklightController();
+    if (skin && items) {
+        const int shown = currentIndex;
+        const int part = CurrentPart();
+        if (partChecksChanged)
+            StorePartChecks();
+        PtrArray* made = NewPtrArray(10);
+        for (int kind = ITEM_BATTERY; made && kind <= ITEM_STORAGE; ++kind) {
+            ItemDescriptor descriptor;
+            descriptor.kind = kind;
+            CVantelItem* item = CreateItem(skin, descriptor, backlight);
+            if (made->Push(item) != 0)
+                delete item;
+        }
+        currentItem = nullptr;
+        DestroyObjectArray<CVantelItem>(items);
+        delete items;
+        items = made;
+        currentIndex = -1;
+        SelectItem(shown >= 0 ? shown : 0);
+        if (part > 0 && part <= 3)
+            SelectPart(part);
+    }
+    delete old;
 }
 
 void CGarbwiseDialog::ClearDesktopHooks()
 {
     user::StopWatchingFile(fileWatch);
     fileWatch = 0;
+    if (deviceWatch)
+        kernel::Device().Unsubscribe(deviceWatch);
+    deviceWatch = 0;
     device::SetEditorHooks(device::EditorHooks{});
     device::EditorChanged();
+}
+
+bool CGarbwiseDialog::OpenSkinPath(const WCHAR* path, std::u16string* reason)
+{
+    if (Busy()) {
+        if (reason)
+            *reason = u"the editor has a dialog open; close it first";
+        return false;
+    }
+    return OpenSkinFile(path, true, reason);
 }
 
 bool CGarbwiseDialog::Busy() const

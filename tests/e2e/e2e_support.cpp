@@ -252,6 +252,20 @@ Process& Desktop::LaunchTool(const std::vector<std::string>& argv)
     return *processes_.back();
 }
 
+bool Desktop::StartWindowManager(int timeoutMs)
+{
+    if (RunTool({"sh", "-c", "command -v openbox"}).exitCode != 0)
+        return false;
+    // Openbox runs its start-up command once it manages the screen.
+    const fs::path ready = scratch_ / "window-manager-ready";
+    LaunchTool({"openbox", "--startup", "touch " + ready.string()});
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!fs::exists(ready) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(fs::exists(ready)) << "openbox did not start within " << timeoutMs << " ms";
+    return fs::exists(ready);
+}
+
 Process& Desktop::Launch(const std::vector<std::string>& args)
 {
     std::vector<std::string> argv{(module_ / "garbwise").string()};

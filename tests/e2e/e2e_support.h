@@ -77,6 +77,10 @@ protected:
     Process& Launch(const std::vector<std::string>& args);
     // Starts another program of the desktop (found on PATH), ended with the test.
     Process& LaunchTool(const std::vector<std::string>& argv);
+    // Starts a window manager (openbox) on this test's server and waits until it manages the
+    // screen; false when openbox is not installed. Windows started afterwards get its frames,
+    // focus and stacking, as on a user's desktop.
+    bool StartWindowManager(int timeoutMs = 15000);
     // Runs garbwise to its end (killed after timeoutMs).
     RunResult Run(const std::vector<std::string>& args, int timeoutMs = 15000);
     // Runs any program of the desktop (xdotool, ...) with this test's display and folders.

@@ -170,7 +170,8 @@ TEST_F(Editing, MenusFollowTheSkinAndThePart)
                                                  "Apply to indicators", "Apply to brightness"}));
     ASSERT_TRUE(ChooseMenuEntry("Open"));
     const e2e::Look skins = WaitFor([](const e2e::Look& l) { return l.MenuEntry("classic").has_value(); }, "Open");
-    EXPECT_EQ(skins.MenuHolding("aqua"), (Entries{"classic", "aqua", "dark"}));
+    // In name order, as a desktop file system lists the folder.
+    EXPECT_EQ(skins.MenuHolding("aqua"), (Entries{"aqua", "classic", "dark"}));
     Keep(Screenshot(), "open-submenu");
     Key("Escape");
     Key("Escape");

@@ -89,7 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ZoomCase{"VgaAt2", {"--zoom=2", "--no-panel"}, nullptr, 480, 640, 2, 2},
                       ZoomCase{"QvgaAt3", {"--qvga", "--zoom", "3"}, nullptr, 240, 320, 3, 3},
                       ZoomCase{"VgaFitsTheDesktop", {}, nullptr, 480, 640, 3, 3},
-                      ZoomCase{"QvgaAt1OnADoubleDensityDesktop", {"--qvga", "--zoom", "1"}, "2", 240, 320, 1, 2}),
+                      ZoomCase{"QvgaAt1OnADoubleDensityDesktop", {"--qvga", "--zoom", "1"}, "2", 240, 320, 1, 2},
+                      ZoomCase{"VgaAt1OnADoubleDensityDesktop", {"--zoom", "1"}, "2", 480, 640, 1, 2},
+                      // At 150 % a device pixel is the nearest whole number of physical pixels.
+                      ZoomCase{"VgaAt1OnA150PercentDesktop", {"--zoom", "1"}, "1.5", 480, 640, 1, 2},
+                      ZoomCase{"VgaAt2OnA150PercentDesktop", {"--zoom", "2"}, "1.5", 480, 640, 2, 3},
+                      ZoomCase{"QvgaAt3OnA150PercentDesktop", {"--qvga", "--zoom", "3"}, "1.5", 240, 320, 3, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class Frame : public Fixture {

@@ -86,7 +86,7 @@ TEST(FaultInjection, KilledSavesLeaveTheOldOrTheNewSkinWhole)
     const auto save = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
 
     std::mt19937 random(12345);
-    int sawFirst = 0, sawSecond = 0;
+    int sawFirst = 0, sawSecond = 0, leftovers = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     for (int round = 0; round < 200 && std::chrono::steady_clock::now() < end; ++round) {
         int ready[2];
@@ -115,21 +115,27 @@ TEST(FaultInjection, KilledSavesLeaveTheOldOrTheNewSkinWhole)
         ASSERT_TRUE(now == first || now == second) << "round " << round << ": " << now.size() << " bytes";
         (now == first ? sawFirst : sawSecond)++;
         ASSERT_EQ(Listed(dir.path()), "s") << "round " << round;
+        int hidden = 0;
         for (const auto& entry : fs::directory_iterator(dir.path())) {
             const std::string name = entry.path().filename().string();
             ASSERT_TRUE(name == "s.skin.ini" || name[0] == '.') << name << " is visible in the folder";
+            hidden += name[0] == '.' ? 1 : 0;
         }
+        // A kill inside a save leaves its temporary, hidden by its dot; the next save (another
+        // process) removes it, so they never pile up.
+        ASSERT_LE(hidden, 1) << "round " << round << ": temporaries of killed saves pile up";
+        leftovers += hidden;
     }
-    // Both contents came up, and kills landed inside saves (their temporary files stay behind,
-    // hidden by their dot).
+    // Both contents came up, and kills landed inside saves.
     EXPECT_GT(sawFirst, 0);
     EXPECT_GT(sawSecond, 0);
-    int leftovers = 0;
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        leftovers += entry.path().filename().string()[0] == '.' ? 1 : 0;
     EXPECT_GT(leftovers, 0);
     std::printf("%d rounds: %d first, %d second, %d cut inside a save\n", sawFirst + sawSecond, sawFirst, sawSecond,
                 leftovers);
+    // A save of this process removes what the last killed one left.
+    ASSERT_EQ(WriteIniFile(trees.first.get(), device.c_str()), 1);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string(), "s.skin.ini") << "a stale temporary stayed";
 }
 
 TEST(FaultInjection, SaveOntoAFullFileSystemFailsAndKeepsTheOldFile)

@@ -268,6 +268,26 @@ std::string DeviceProfileOfSpecialFilesRefused(const fs::path& dir)
     return e.Text();
 }
 
+// A profile of 20,000 card lines, within the 1 MB cap, reads whole: each line finds its card by
+// the folded path instead of searching every card before it (which took 40 s).
+std::string ProfileOfManyCardLinesReadsWhole(const fs::path& dir)
+{
+    Expectations e;
+    std::string text;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string card = "card[\\Storage Card " + std::to_string(i) + "]";
+        text += card + ".total = " + std::to_string(i + 1) + "G\n" + card + ".free = 1G\n";
+    }
+    WriteText(dir / "cards.profile", text);
+    kernel::SimulatedDevice device;
+    std::vector<std::string> errors;
+    e.True(device.LoadProfile((dir / "cards.profile").string(), &errors), "the profile has damaged lines");
+    e.Equal(std::to_string(device.Cards().size()), "10000", "cards");
+    const auto card = device.CardFor(u"\\storage card 9876\\Music");
+    e.Equal(card ? std::to_string(card->total >> 30) : "none", "9877", "the card of a folder");
+    return e.Text();
+}
+
 // The largest resident size of the programs this probe ran, in megabytes. A program's count
 // includes the copy of this probe that it starts as, before it becomes the program: the first
 // figure, after a program of no size, is that copy's.
@@ -472,6 +492,7 @@ const HostileCase kCases[] = {
     {"RewriteRefusesWhatHoldsNoSkin",       10, RewriteRefusesWhatHoldsNoSkin},
     {"FifoIconDoesNotHangTheChecker",       10, FifoIconDoesNotHangTheChecker},
     {"DeviceProfileOfSpecialFilesRefused",  10, DeviceProfileOfSpecialFilesRefused},
+    {"ProfileOfManyCardLinesReadsWhole",    10, ProfileOfManyCardLinesReadsWhole},
     {"CatalogueScanEndsOnFolderLinks",      10, CatalogueScanEndsOnFolderLinks},
     {"HugeBarStaysWithinASmallMultipleOfThePicture", 60, HugeBarStaysWithinASmallMultipleOfThePicture},
     {"RewriteDecodesNoIcon",                30, RewriteDecodesNoIcon},

@@ -128,9 +128,9 @@ case "$check" in
     need desktop-file-validate
     desktop-file-validate "$source/desktop/$id.desktop" || fail "desktop-file-validate"
     grep -qx 'Exec=garbwise %f' "$source/desktop/$id.desktop" || fail "the entry does not start garbwise %f"
-    # The entry opens the type that the MIME package defines.
-    type=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$source/desktop/$id.xml")
-    grep -qx "MimeType=$type;" "$source/desktop/$id.desktop" || fail "the entry does not open $type"
+    # The entry opens the types that the MIME package defines, each of them.
+    types=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1;/p' "$source/desktop/$id.xml" | tr -d '\n')
+    grep -qx "MimeType=$types" "$source/desktop/$id.desktop" || fail "the entry does not open $types"
     ;;
   metainfo)
     need appstreamcli
@@ -157,6 +157,13 @@ case "$check" in
         fail "$file is $(type_of "$scratch/files/$file"), not application/x-vantel-skin"
     done
     [ "$(type_of "$scratch/files/settings")" != application/x-vantel-skin ] || fail "a UTF-8 INI file counts as a skin"
+    # A skin pack is a zip file under the name File > Export pack... proposes; other zips stay zips.
+    printf 'PK\005\006%018d' 0 | tr 0 '\000' >"$scratch/files/blue.skinpack.zip"
+    cp "$scratch/files/blue.skinpack.zip" "$scratch/files/other.zip"
+    [ "$(type_of "$scratch/files/blue.skinpack.zip")" = application/x-vantel-skin-pack ] ||
+      fail "blue.skinpack.zip is $(type_of "$scratch/files/blue.skinpack.zip"), not application/x-vantel-skin-pack"
+    [ "$(type_of "$scratch/files/other.zip")" = application/zip ] ||
+      fail "other.zip is $(type_of "$scratch/files/other.zip"), not application/zip"
     ;;
   *)
     echo "unknown check $check" >&2

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/ptr_array.h"
 #include "platform/user/menu.h"
@@ -89,6 +90,34 @@ TEST(Catalogue, SubfoldersBecomeNestedMenusWithIdsInCatalogueOrder)
     EXPECT_EQ(Text(built.Entry(items[u"a"])->name), u"a");
     EXPECT_TRUE(EndsWith(Text(built.Entry(items[u"dark/c"])->path), u"skins\\dark\\c.skin.ini"));
     EXPECT_EQ(Text(built.Entry(items[u"dark/c"])->path), ToDevicePath(skins / "dark" / "c.skin.ini"));
+}
+
+// The menu and the catalogue keep the folder search's order, which is by name: the skins and
+// subfolders of each folder in name order, each subfolder's skins where the folder stands.
+TEST(Catalogue, MenuAndCatalogueComeInNameOrder)
+{
+    ScratchDir scratch;
+    fs::path skins = scratch / "skins";
+    for (const char* name : {"skin40", "classic", "skin10", "aqua", "dark", "skin30"})
+        Touch(skins / (std::string(name) + ".skin.ini"));
+    for (const char* name : {"set3", "set0", "Set2", "set1"})
+        Touch(skins / "sets" / name / "a.skin.ini");
+
+    Built built(skins);
+    std::vector<std::u16string> top;
+    for (const user::MenuItem& item : *user::MenuItemsOf(built.menu))
+        top.push_back(item.text);
+    EXPECT_EQ(top,
+              (std::vector<std::u16string>{u"aqua", u"classic", u"dark", u"sets", u"skin10", u"skin30", u"skin40"}));
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < built.catalogue->count; ++i) {
+        const std::u16string path = static_cast<SkinEntry*>(built.catalogue->items[i])->path;
+        paths.push_back(path.substr(ToDevicePath(skins).size() + 1));
+    }
+    EXPECT_EQ(paths, (std::vector<std::u16string>{u"aqua.skin.ini", u"classic.skin.ini", u"dark.skin.ini",
+                                                  u"sets\\set0\\a.skin.ini", u"sets\\set1\\a.skin.ini",
+                                                  u"sets\\Set2\\a.skin.ini", u"sets\\set3\\a.skin.ini",
+                                                  u"skin10.skin.ini", u"skin30.skin.ini", u"skin40.skin.ini"}));
 }
 
 TEST(Catalogue, NamesAreCutAtTheFirstMarkerWithLetterCaseCounting)

@@ -78,8 +78,10 @@ protected:
     // one the editor must refuse.
     std::string SaveAsName()
     {
-        static const char* names[] = {"soak0", "soak1", "soak2", "", "soak/bad", "so:ak", "soak*", "soak|x"};
-        return names[Below(Chance(80) ? 3 : 8)];
+        // "aqua" exists from the start and "memo" holds no skin: "Save as..." onto them asks first.
+        static const char* names[] = {"soak0", "soak1",    "soak2", "aqua",  "memo",
+                                      "",      "soak/bad", "so:ak", "soak*", "soak|x"};
+        return names[Below(Chance(80) ? 5 : 10)];
     }
     std::string SomeText()
     {
@@ -94,6 +96,7 @@ protected:
 
     void TapAt(QPoint p) { TapPoint(p); }
 
+    fs::path notes_; // a text file that is no skin, handed over now and then
     bool trace_ = false;
     pid_t editorPid_ = 0;
     // Each action with the editor's heap before it, so that growth can be laid at an action.
@@ -148,6 +151,12 @@ protected:
             Key(Chance(80) ? "Return" : "Escape");
             break;
         }
+        case 9: // a second start handing over a file that is no skin: refused with a box
+            if (Chance(20)) {
+                Trace(look, "a second start with a file that is no skin");
+                Launch({notes_.string()});
+            }
+            break;
         case 19: // OK or cancel of the main window: the prompt, then a new start
             if (Chance(3)) {
                 Trace(look, "OK or cancel of the main window");
@@ -249,6 +258,13 @@ TEST_F(Soak, RandomInput)
     trace_ = EnvNumber("GARBWISE_SOAK_TRACE", 0) != 0;
 
     const fs::path skins = ModuleFolder() / "skins";
+    // Besides the bundled skins: a file of the catalogue that holds no skin, a skin as a text
+    // editor writes it (UTF-8, bare LF), and a text file outside the skins.
+    std::ofstream(skins / "memo.skin.ini", std::ios::binary) << "Buy milk\n";
+    std::ofstream(skins / "plain.skin.ini", std::ios::binary)
+        << "[general]\nName=Plain\n[battery]\nIndicatorRect=30,2,130,14\nLabel=Caf\xC3\xA9\n";
+    notes_ = Scratch() / "notes.txt";
+    std::ofstream(notes_, std::ios::binary) << "Buy milk\n";
     std::map<fs::path, std::string> bundled;
     for (const auto& entry : fs::recursive_directory_iterator(skins))
         if (entry.is_regular_file())
@@ -371,6 +387,7 @@ TEST_F(Soak, RandomInput)
         EXPECT_NE(skin, nullptr) << path << " does not open";
         if (!skin)
             continue;
+        EXPECT_TRUE(HoldsSkinSections(testsupport::ToDevicePath(path).c_str())) << path << " holds no skin";
         EXPECT_NE(SaveSkin(testsupport::ToDevicePath(again).c_str(), skin), 0) << path;
         EXPECT_EQ(Bytes(again), bytes) << path << " saved again differs";
         delete skin;

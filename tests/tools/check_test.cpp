@@ -121,7 +121,7 @@ const std::vector<Case>& Cases()
         {"text before the first section", {}, {"F::: line 1: text before the first section is not read: \"Made by hand\""}, {}, "Made by hand\r\n"},
         {"line without =", {{"battery", "IconPos=0,2", "IconPos=0,2\njust text"}}, {"F:battery:: line 38: \"just text\" has no \"=\" and is not read"}},
         {"empty value", {{"memory", "Label=RAM", "Label="}}, {"F:memory:Label: line 59: the value is empty, so the line is not read; the editor reads it as absent", std::string("F:memory:LabelVisible: ") + kNoLabelText}},
-        {"last line without a line break", {}, {"F:brightness:TextBold: line 113: the last line has no line break and is not read; the editor uses 0: a regular value text"}, {}, "", Form::Utf16NoFinalBreak},
+        {"last line without a line break", {}, {"F:brightness:LabelColor: line 114: the last line has no line break and is not read; the editor reads it as absent", "F:brightness:LabelColor: the label in 255,255,255 has a contrast of 1.0:1 against the Today screen's white behind it; a text reads well from 3:1"}, {}, "", Form::Utf16NoFinalBreak},
         {"label holding [", {{"battery", "Label=Power", "Label=Po[wer]"}}, {"F:battery:Label: line 46: the label holds \"[\", which the file format cannot store; the editor drops the line and reads a section from the \"[\" on; the editor reads it as absent", "F:battery:LabelBold: missing; the editor uses 0: a regular label", "F:battery:TextBold: missing; the editor uses 0: a regular value text", std::string("F:battery:LabelVisible: ") + kNoLabelText, "F:wer:: section the editor does not read; dropped on save"}},
         {"label holding =", {{"memory", "Label=RAM", "Label=R=AM"}}, {"F:memory:Label: line 59: the label holds \"=\", which the file format cannot store; the editor reads the label as \"AM\""}},
         // Sections and keys the editor does not read, repeated ones, missing ones.
@@ -136,7 +136,7 @@ const std::vector<Case>& Cases()
         {"missing section", {{"card", "*", ""}}, {std::string("F:card:: ") + kDefaultStyle}},
         {"type other than glassrect", {{"indicators", "type=glassrect", "type=flat"}}, {"F:indicators:type: \"flat\": not read; saving writes glassrect"}},
         // Values.
-        {"colour component above 255", {{"indicators", "Status=255,255,0", "Status=256,0,0"}}, {"F:indicators:Status: \"256,0,0\": the component 256 lies outside 0..255 and wraps (the editor keeps its low 8 bits); the editor reads 0,0,0"}},
+        {"colour component above 255", {{"indicators", "Status=0,0,128", "Status=256,0,0"}}, {"F:indicators:Status: \"256,0,0\": the component 256 lies outside 0..255 and wraps (the editor keeps its low 8 bits); the editor reads 0,0,0"}},
         {"number with a unit", {{"battery", "IndicatorRect=30,2,130,14", "IndicatorRect=30,2,130px,14"}}, {"F:battery:IndicatorRect: \"30,2,130px,14\": \"130px\" is not a whole number; the editor reads 30,2,130,14"}},
         {"rectangle of three numbers", {{"memory", "TextRect=30,14,130,26", "TextRect=30,14,130"}}, {"F:memory:TextRect: \"30,14,130\": it has 3 numbers, not 4 (left, top, right, bottom); the editor reads 30,14,130,0", "F:memory:TextRect: the value text is shown but its rectangle 30,14,130,0 holds no pixel"}},
         {"empty field", {{"store", "LabelRect=134,2,230,26", "LabelRect=134,,230,26"}}, {"F:store:LabelRect: \"134,,230,26\": an empty field between commas is skipped, so the numbers after it move up; it has 3 numbers, not 4 (left, top, right, bottom); the editor reads 134,230,26,0", "F:store:LabelRect: the label is shown but its rectangle 134,230,26,0 holds no pixel"}},
@@ -173,7 +173,9 @@ const std::vector<Case>& Cases()
         // clang-format on
         {"overlapping parts",
          {{"store", "TextRect=30,14,130,26", "TextRect=30,10,130,26"}},
-         {"F:store:TextRect: the value text (30,10,130,26) overlaps the bar (IndicatorRect 30,2,130,14) by 100 x 4 "
+         {"F:store:TextColor: the value text in 0,0,128 has a contrast of 1.9:1 against the bar's colour 160,0,0 behind "
+          "it; a text reads well from 3:1",
+          "F:store:TextRect: the value text (30,10,130,26) overlaps the bar (IndicatorRect 30,2,130,14) by 100 x 4 "
           "pixels"}},
         {"icon over the bar",
          {{"battery", "IconPos=0,2", "IconPos=20,2"}},
@@ -187,10 +189,10 @@ const std::vector<Case>& Cases()
          {{"card", "IndicatorRect=30,2,130,14", "IndicatorRect=30,2,30,14"}},
          {"F:card:IndicatorRect: the bar is shown but its rectangle 30,2,30,14 holds no pixel"}},
         // Encodings.
-        {"8-bit text",
+        {"UTF-8 text",
          {},
-         With({"F::: the file is not UTF-16 little-endian text (8-bit text?); the editor finds no section in it"},
-              AllSectionsMissing()),
+         {"F::: the file is UTF-8 text: the editor reads it and saves it as UTF-16 little-endian, the only form the "
+          "device reads"},
          {},
          "",
          Form::Utf8},
@@ -318,6 +320,37 @@ TEST(CheckTool, RewriteGivesAHandWrittenSkinTheEditorsForm)
     for (const std::string& line : toolstest::Lines(toolstest::Slurp(InputPath("tools/rewrite.expected.txt"))))
         expected += line + "\r\n";
     EXPECT_EQ(testsupport::ReadBytes(out), testsupport::Utf16Bytes(testsupport::U16(expected)));
+}
+
+// git's textconv: the saved form as UTF-8 lines, whatever form the file had on disk.
+TEST(CheckTool, TextConvPrintsTheSavedFormAsUtf8Lines)
+{
+    ScratchDir scratch;
+    std::string expected;
+    for (const std::string& line : toolstest::Lines(toolstest::Slurp(InputPath("tools/rewrite.expected.txt"))))
+        expected += line + "\n";
+    const std::string text = toolstest::Slurp(InputPath("tools/rewrite.skin.txt"));
+    const fs::path utf16 = scratch / "hand.skin.ini";
+    testsupport::WriteUtf16(utf16, testsupport::U16(text));
+    const fs::path utf8 = scratch / "hand8.skin.ini";
+    testsupport::WriteBytes(utf8, std::vector<std::uint8_t>(text.begin(), text.end()));
+    for (const fs::path& in : {utf16, utf8}) {
+        const toolstest::RunResult result = toolstest::Run(kCheck, {"--textconv", in.string()}, scratch.path());
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, expected) << in;
+        EXPECT_EQ(result.err, "");
+    }
+
+    const fs::path notes = scratch / "notes.txt";
+    testsupport::WriteBytes(notes, {'h', 'i', '\n'});
+    toolstest::RunResult result = toolstest::Run(kCheck, {"--textconv", notes.string()}, scratch.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(notes.string() + " holds no section of a skin"), std::string::npos) << result.err;
+    result = toolstest::Run(kCheck, {"--textconv", (scratch / "none.skin.ini").string()}, scratch.path());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("none.skin.ini: No such file or directory"), std::string::npos) << result.err;
+    EXPECT_EQ(toolstest::Run(kCheck, {"--textconv", utf16.string(), utf8.string()}, scratch.path()).status, 2);
 }
 
 TEST(CheckTool, RewriteErrorsLeaveTheTargetAlone)

@@ -88,6 +88,49 @@ TEST_F(GalleryTool, EveryTileIsTheRenderersPictureOfThatSkin)
     EXPECT_TRUE(sawSubfolder);
 }
 
+// The tiles come by folder (the folder itself first, then each subfolder), each in name order,
+// under a heading per folder; a caption is the skin's name (its file's without one) over its
+// vendor, in letters of a readable size.
+TEST_F(GalleryTool, TilesAreGroupedByFolderAndCaptionedWithNameAndVendor)
+{
+    const fs::path folder = Folder();
+    // After "dark" by name, still with the folder's own skins; no name and no vendor of its own.
+    std::ofstream(folder / "zz.skin.ini", std::ios::binary) << std::string("\xFF\xFE[\0g\0e\0n\0e\0r\0a\0l\0]\0", 20);
+    std::vector<std::string> paths;
+    std::string error;
+    ASSERT_TRUE(tools::FindSkins(folder.string(), &paths, &error)) << error;
+    const tools::Gallery gallery = tools::RenderGallery(folder.string(), paths, tools::RenderRequest{});
+    ASSERT_EQ(gallery.error, "");
+    std::vector<std::string> order, folders, names, vendors;
+    for (const tools::GalleryTile& tile : gallery.tiles) {
+        order.push_back(tile.label);
+        folders.push_back(tile.folder);
+        names.push_back(tile.name);
+        vendors.push_back(tile.vendor);
+    }
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"aqua.skin.ini", "classic.skin.ini", "zz.skin.ini", "dark/carbon.skin.ini"}));
+    EXPECT_EQ(folders, (std::vector<std::string>{"", "", "", "dark"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Aqua", "Classic", "zz.skin.ini", "Carbon"}));
+    EXPECT_EQ(vendors, (std::vector<std::string>{"Garbwise", "Garbwise", "", "Garbwise"}));
+    ASSERT_EQ(gallery.headings.size(), 2u);
+    EXPECT_EQ(gallery.headings[0], 0);
+    // The subfolder's heading lies below every tile of the folder's own.
+    EXPECT_GE(gallery.headings[1], gallery.tiles[2].pictureTop + gallery.tiles[2].height);
+    EXPECT_GT(gallery.tiles[3].y, gallery.headings[1]);
+
+    // The name's ink: at least 10 rows of black from its cap to its base.
+    const tools::GalleryTile& aqua = gallery.tiles[0];
+    int top = -1, bottom = -1;
+    for (int y = aqua.y; y < aqua.y + (aqua.pictureTop - aqua.y) / 2 + 3; ++y)
+        for (int x = aqua.x; x < aqua.x + 80; ++x)
+            if ((gallery.surface.At(x, y) & 0xFFFFFF) == 0) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+    EXPECT_GE(bottom - top + 1, 10) << "the name's letters are " << bottom - top + 1 << " pixels tall";
+}
+
 // An unreadable skin is listed with its reason and the others are still drawn; exit 1.
 TEST_F(GalleryTool, UnreadableSkinsAreListedAndTheRestDrawn)
 {

@@ -175,16 +175,7 @@ std::vector<fs::path> BundledSkins()
 // The clean skin of the checker's tests, written out beside its icon.
 fs::path CleanSkin(const ScratchDir& scratch, const std::string& replace = "", const std::string& with = "")
 {
-    std::string text = toolstest::Slurp(InputPath("tools/clean.skin.txt"));
-    if (!replace.empty())
-        text.replace(text.find(replace), replace.size(), with);
-    std::string crlf;
-    for (char c : text)
-        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    const fs::path skin = scratch / "clean.skin.ini";
-    testsupport::WriteUtf16(skin, testsupport::U16(crlf));
-    fs::copy_file(InputPath("tools/battery.png"), scratch / "battery.png", fs::copy_options::overwrite_existing);
-    return skin;
+    return toolstest::WriteCleanSkin(scratch.path(), "clean.skin.ini", replace, with);
 }
 
 class RenderTool : public testing::Test {
@@ -427,15 +418,27 @@ TEST_F(RenderTool, ErrorsAndUsage)
             leftovers.push_back(entry.path().string());
     EXPECT_TRUE(leftovers.empty());
 
-    // A file that holds no skin section is drawn with the defaults, with a warning.
+    // A file that holds no skin section is drawn with the defaults, with a warning; a UTF-8 skin
+    // is read as the skin it holds, and bytes of neither encoding are refused with their offset.
+    const fs::path notes = scratch_ / "notes.skin.ini";
+    testsupport::WriteBytes(notes, {'n', 'o', 't', 'e', 's', '\n'});
+    r = toolstest::Run(kRender, {notes.string(), out.string()}, scratch_.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "garbwise-render: warning: " + notes.string() +
+                         " holds no section of a skin; its items are drawn with the editor's defaults\n");
+    EXPECT_TRUE(fs::exists(out));
     const fs::path eightBit = scratch_ / "eight-bit.skin.ini";
     testsupport::WriteBytes(eightBit, {'[', 'b', 'a', 't', 't', 'e', 'r', 'y', ']', '\n'});
     r = toolstest::Run(kRender, {eightBit.string(), out.string()}, scratch_.path());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "garbwise-render: warning: " + eightBit.string() +
-                         " holds no section of a skin (is it UTF-16LE text?); its items are drawn with the editor's "
-                         "defaults\n");
-    EXPECT_TRUE(fs::exists(out));
+    EXPECT_EQ(r.err, "");
+    const fs::path latin1 = scratch_ / "latin1.skin.ini";
+    testsupport::WriteBytes(latin1,
+                            {'[', 'g', 'e', 'n', 'e', 'r', 'a', 'l', ']', '\n', 'N', 'a', 'm', 'e', '=', 0xE9, '\n'});
+    r = toolstest::Run(kRender, {latin1.string(), out.string()}, scratch_.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "garbwise-render: cannot open skin " + latin1.string() +
+                         ": neither UTF-16 nor UTF-8 text (the first bad byte sequence starts at byte 15)\n");
 
     // A skin whose parts lie far out is refused rather than drawn on a giant picture.
     const fs::path far = CleanSkin(scratch_, "IndicatorRect=30,2,130,14", "IndicatorRect=30,2,2000000000,14");

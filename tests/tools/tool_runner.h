@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/gdi/surface.h"
+#include "support/test_support.h"
 
 namespace toolstest {
 
@@ -26,6 +27,11 @@ inline gdi::Surface Crop(const gdi::Surface& s, int left, int top, int width, in
             out.At(x, y) = s.Contains(left + x, top + y) ? s.At(left + x, top + y) : 0;
     return out;
 }
+
+// The clean skin of the checker's tests (tests/inputs/tools/clean.skin.txt, one text replaced
+// when asked) written as the device's UTF-16 with CR LF into folder under name, beside its icon.
+inline std::filesystem::path WriteCleanSkin(const std::filesystem::path& folder, const std::string& name,
+                                            const std::string& replace = "", const std::string& with = "");
 
 struct RunResult {
     int status = -1; // exit code; -1 when the program did not exit normally
@@ -94,6 +100,22 @@ inline std::vector<std::string> Lines(const std::string& text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+inline std::filesystem::path WriteCleanSkin(const std::filesystem::path& folder, const std::string& name,
+                                            const std::string& replace, const std::string& with)
+{
+    std::string text = Slurp(testsupport::InputPath("tools/clean.skin.txt"));
+    if (!replace.empty())
+        text.replace(text.find(replace), replace.size(), with);
+    std::string crlf;
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::filesystem::path skin = folder / name;
+    testsupport::WriteUtf16(skin, testsupport::U16(crlf));
+    std::filesystem::copy_file(testsupport::InputPath("tools/battery.png"), folder / "battery.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    return skin;
 }
 
 } // namespace toolstest

@@ -185,7 +185,7 @@ TEST_F(Commands, ASaveIntoAReadOnlyFileReportsAndLosesNothing)
             guitest::Later([&] { error = AnswerBox(IDOK); });
         });
         Command(window, 100);
-        EXPECT_EQ(error, u"Could not save skin: " + std::u16string(dialog.GetSkinPath()));
+        EXPECT_EQ(error, u"Could not save skin: " + std::u16string(dialog.GetSkinPath()) + u": the file is read-only");
         EXPECT_EQ(testsupport::ReadBytes(file), before);
         EXPECT_EQ(dialog.GetSkin()->GetBatteryStyle()->indicatorRect.right, 47);
         chmod(file.c_str(), 0644);

@@ -166,8 +166,8 @@ TEST_F(MainWindow, ASecondSkinReplacesTheFirstAndAFailedOpenKeepsIt)
 
 TEST_F(MainWindow, AFileWithoutSkinSectionsOpensWithAWarning)
 {
-    // A skin saved as UTF-8 by a text editor: the device reads no section of it.
-    std::ofstream(dir / "skins" / "utf8.skin.ini") << "[general]\r\nName=Plain\r\n";
+    // A file of another kind chosen from the catalogue: the device opens it as defaults.
+    std::ofstream(dir / "skins" / "utf8.skin.ini") << "Name=Plain\r\n";
     Run([&](CGarbwiseDialog& dialog, HWND) {
         std::u16string shown;
         guitest::Later([&] {
@@ -445,7 +445,7 @@ TEST_F(MainWindow, TheSavePromptWritesOnYesAndAFailedSaveKeepsTheWindowOpen)
         });
         SendMessageW(window, WM_COMMAND, IDOK, 0);
         ASSERT_EQ(shown.size(), 2u);
-        EXPECT_EQ(shown[1], u"Could not save skin: " + std::u16string(dialog.GetSkinPath()));
+        EXPECT_EQ(shown[1], u"Could not save skin: " + std::u16string(dialog.GetSkinPath()) + u": it is a folder");
         EXPECT_TRUE(IsWindow(window));
         EXPECT_NE(dialog.GetSkin(), nullptr);
     });

@@ -1,5 +1,5 @@
-// A GIF89a writer for the keyed icons: one frame, a global colour table, optionally one colour
-// marked transparent. Qt reads GIF but does not write it.
+// The keyed icons as GIF, written by giflib: one frame, a global colour table, optionally one
+// colour marked transparent. Qt reads GIF but does not write it.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,10 @@
 #include "skin_tools/cli.h"
 #include "skin_tools/gallery.h"
 #include "skin_tools/render.h"
+#include "skin_tools/animate.h"
+#include "skin_tools/pack.h"
+#include "skin_tools/sheet_diff.h"
+#include "platform/kernel/files.h"
 #include "platform/gdi/surface.h"
 #include "skin/vantel_skin.h"
 
@@ -22,6 +26,9 @@ namespace {
 
 const char kUsage[] = R"(Usage: garbwise-render [OPTION]... SKIN.skin.ini OUT.png
   or:  garbwise-render --gallery [OPTION]... FOLDER OUT.png
+  or:  garbwise-render --diff [OPTION]... OLD.skin.ini NEW.skin.ini OUT.png
+  or:  garbwise-render --animate [--frames N] [--delay MS] [OPTION]... SKIN.skin.ini OUT.gif
+  or:  garbwise-render --pack FOLDER OUT.zip
 Draws the items of a skin to a PNG picture (OUT "-" writes it to standard output), exactly as the Vantel Garbwise editor's preview draws
 them: battery, program memory, store memory, brightness, storage card and storage, stacked in
 that order with the skin's margin, on the Today screen's white background.
@@ -35,12 +42,34 @@ What is drawn:
                        storage items at low, middle and high use (10, 50, 90 % of their totals)
   --gallery            every skin under FOLDER, found as the editor's catalogue finds them
                        (file names holding ".skin.ini", subfolders included), each drawn
-                       once as without options and captioned with its path under FOLDER, in
-                       one contact sheet; large galleries shrink every picture by a whole
+                       once as without options, in one contact sheet grouped by folder
+                       (FOLDER first, then its subfolders, each under its heading, in name
+                       order), each captioned with the skin's name (or its file's) and its
+                       vendor; large galleries shrink every picture by a whole
                        factor to stay within the size limit. A skin that cannot be read is
                        listed on standard error with its reason (and in the sheet), the
                        others are still drawn, and the exit status is 1. On a terminal,
                        standard error shows a progress bar.
+  --diff               what a change does to the pictures: the --sheet of OLD and of NEW side
+                       by side, and a third panel with every pixel that differs marked in
+                       magenta over NEW faded; each row keeps the caption of its state. Both
+                       sheets are drawn with the same options. For git difftool, see the
+                       README
+  --animate            a looping GIF of the six items through the device's states: the
+                       battery discharging from 100 % to 0, charging again (with the
+                       device's charging animation, one step per frame), the brightness
+                       slider from 0 to its maximum, and the storage card filling up; the
+                       other figures as given. Frames that repeat the one before are
+                       merged into one longer frame. At most 256 colours in all are kept
+                       exactly; more are reduced by giflib's median cut over all frames
+  --pack               a skin pack: every skin under FOLDER (found as --gallery finds them)
+                       and every picture it names, in one .zip file, with their paths under
+                       FOLDER; the editor opens such a pack (File > Open) and unpacks it
+                       into the user's skins folder. A picture that is missing or lies
+                       outside FOLDER is left out with a warning
+  --frames N           with --animate: frames per phase, 2..1000 (default 20)
+  --delay MS           with --animate: milliseconds per frame, 10..60000 (default 100; GIF
+                       counts hundredths of a second)
   --qvga               the QVGA device (240 x 320) instead of VGA (480 x 640): its system font,
                        a 240-pixel Today screen, and every device pixel drawn as a 2 x 2 block,
                        as the editor shows a QVGA screen, so the skin has the size it has on
@@ -72,6 +101,9 @@ first (the fill at 20 %, or empty below 20 %).
 Exit status: 0 when the picture was written, 1 when the skin cannot be read or the picture
 cannot be drawn or written (standard output included), or when a skin of a gallery could not be
 drawn, 2 for a wrong command line.
+With --diff, the statuses of diff(1): 0 when the two sheets are the same pixel for pixel, 1 when
+they differ (the picture was written in both cases), 2 for trouble: a wrong command line, a skin
+that cannot be read or holds no section of a skin, a picture that cannot be drawn or written.
 )";
 
 constexpr char kProgram[] = "garbwise-render";
@@ -104,6 +136,11 @@ enum Option {
     kItem = 1000,
     kSheet,
     kGallery,
+    kDiff,
+    kAnimate,
+    kPack,
+    kFrames,
+    kDelay,
     kQvga,
     kBackground,
     kBattery,
@@ -121,6 +158,11 @@ const option kOptions[] = {
     {"item", required_argument, nullptr, kItem},
     {"sheet", no_argument, nullptr, kSheet},
     {"gallery", no_argument, nullptr, kGallery},
+    {"diff", no_argument, nullptr, kDiff},
+    {"animate", no_argument, nullptr, kAnimate},
+    {"pack", no_argument, nullptr, kPack},
+    {"frames", required_argument, nullptr, kFrames},
+    {"delay", required_argument, nullptr, kDelay},
     {"qvga", no_argument, nullptr, kQvga},
     {"background", required_argument, nullptr, kBackground},
     {"battery", required_argument, nullptr, kBattery},
@@ -223,12 +265,96 @@ int DrawGallery(const std::string& folder, const std::string& out, const tools::
     return failed > 0 ? 1 : 0;
 }
 
+// The status a lost write to standard output gives: 1, or 2 for --diff, whose 1 means "differ".
+int outputFailureStatus = 1;
+
+// --diff: the sheets of two skins and their changed pixels. Statuses as diff(1)'s.
+int DrawDiff(const std::string& oldPath, const std::string& newPath, const std::string& out,
+             const tools::RenderRequest& request)
+{
+    tools::StartPlatform();
+    std::unique_ptr<CVantelSkin> skins[2];
+    const std::string* paths[2] = {&oldPath, &newPath};
+    for (int i = 0; i < 2; ++i) {
+        std::string error;
+        skins[i].reset(tools::OpenSkin(*paths[i], &error));
+        if (!skins[i]) {
+            Failure("cannot open skin " + error);
+            return 2;
+        }
+        // A picture of the editor's defaults would hide what the file really holds.
+        if (!tools::HoldsSkinSections(*paths[i])) {
+            Failure(*paths[i] + " holds no section of a skin");
+            return 2;
+        }
+    }
+    const tools::SheetDiff diff = tools::DiffSheets(skins[0].get(), skins[1].get(), request);
+    if (!diff.error.empty()) {
+        Failure(diff.error);
+        return 2;
+    }
+    const std::string error = out == "-" ? WriteToStandardOutput(diff.surface) : tools::WritePicture(diff.surface, out);
+    if (!error.empty()) {
+        Failure(error);
+        return 2;
+    }
+    return diff.changed > 0 ? 1 : 0;
+}
+
+// --pack: the skins of a folder with their pictures in one .zip.
+int WriteFolderPack(const std::string& folder, const std::string& out)
+{
+    tools::StartPlatform();
+    std::vector<std::string> warnings;
+    std::string error;
+    const std::vector<tools::PackEntry> entries = tools::FolderPackEntries(folder, &warnings, &error);
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "%s: warning: %s\n", kProgram, tools::Printable(warning).c_str());
+    if (entries.empty())
+        return Failure(error.empty() ? folder + ": no skin could be read" : error);
+    error = tools::WritePack(out, entries);
+    if (!error.empty())
+        return Failure(error);
+    return 0;
+}
+
+// --animate: the states as a looping GIF.
+int DrawAnimation(const std::string& skinPath, const std::string& out, const tools::AnimationRequest& request)
+{
+    tools::StartPlatform();
+    std::string error;
+    std::unique_ptr<CVantelSkin> skin(tools::OpenSkin(skinPath, &error));
+    if (!skin)
+        return Failure("cannot open skin " + error);
+    const tools::Animation animation = tools::RenderAnimation(skin.get(), request);
+    if (!animation.error.empty())
+        return Failure(skinPath + ": " + animation.error);
+    tools::GifOptions options;
+    options.loop = true;
+    const std::vector<std::uint8_t> gif = tools::EncodeGif(
+        animation.width, animation.height, tools::MergeRepeatedFrames(animation.frames), options, &error);
+    if (gif.empty())
+        return Failure("cannot write the animation: " + error);
+    if (out == "-") {
+        tools::WriteStandardOutput(gif.data(), gif.size());
+        return 0;
+    }
+    if (const DWORD failure = kernel::ReplaceFileContent(out, gif.data(), gif.size()); failure != ERROR_SUCCESS)
+        return Failure("cannot write " + out + ": " + kernel::DescribeError(failure));
+    return 0;
+}
+
 int Run(int argc, char** argv)
 {
     tools::RenderRequest request;
     int kind = -1;
     bool sheet = false;
     bool gallery = false;
+    bool diff = false;
+    bool animate = false;
+    bool pack = false;
+    int frames = -1;
+    int delayMs = -1;
 
     opterr = 0;
     for (;;) {
@@ -238,7 +364,7 @@ int Run(int argc, char** argv)
         const std::string value = optarg ? optarg : "";
         switch (o) {
         case 'h':
-            std::fputs(kUsage, stdout);
+            tools::WriteStandardOutput(kUsage, sizeof kUsage - 1);
             return 0;
         case kVersion:
             tools::PrintVersion(kProgram);
@@ -248,6 +374,26 @@ int Run(int argc, char** argv)
             break;
         case kGallery:
             gallery = true;
+            break;
+        case kAnimate:
+            animate = true;
+            break;
+        case kPack:
+            pack = true;
+            break;
+        case kFrames:
+        case kDelay: {
+            const bool isFrames = o == kFrames;
+            const auto n = tools::ParseNumber(value, isFrames ? 2 : 10, isFrames ? 1000 : 60000);
+            if (!n)
+                return UsageError(isFrames ? "--frames needs a number of frames per phase, 2..1000"
+                                           : "--delay needs milliseconds per frame, 10..60000");
+            (isFrames ? frames : delayMs) = static_cast<int>(*n);
+            break;
+        }
+        case kDiff:
+            diff = true;
+            outputFailureStatus = 2;
             break;
         case kQvga:
             request.screen = tools::Screen::Qvga;
@@ -303,6 +449,45 @@ int Run(int argc, char** argv)
         }
     }
     const std::vector<std::string> files(argv + optind, argv + argc);
+    if (pack) {
+        if (gallery || sheet || diff || animate || kind >= 0)
+            return UsageError("--pack takes no other mode");
+        if (files.size() != 2)
+            return UsageError(files.size() < 2 ? "--pack needs a folder and an output file" : "too many files");
+        return WriteFolderPack(files[0], files[1]);
+    }
+    if ((frames >= 0 || delayMs >= 0) && !animate)
+        return UsageError(std::string(frames >= 0 ? "--frames" : "--delay") + " needs --animate");
+    if (animate) {
+        if (gallery || sheet || diff || kind >= 0)
+            return UsageError(std::string("--animate and ") +
+                              (gallery ? "--gallery"
+                               : sheet ? "--sheet"
+                               : diff  ? "--diff"
+                                       : "--item") +
+                              " cannot be used together");
+        if (files.size() != 2)
+            return UsageError(files.size() < 2 ? "needs a skin file and an output file" : "too many files");
+        tools::AnimationRequest animation;
+        animation.render = request;
+        if (frames >= 0)
+            animation.framesPerPhase = frames;
+        if (delayMs >= 0)
+            animation.delayMs = delayMs;
+        return DrawAnimation(files[0], files[1], animation);
+    }
+    if (diff) {
+        if (gallery || sheet || kind >= 0)
+            return UsageError(std::string("--diff and ") +
+                              (gallery ? "--gallery"
+                               : sheet ? "--sheet"
+                                       : "--item") +
+                              " cannot be used together");
+        if (files.size() != 3)
+            return UsageError(files.size() < 3 ? "--diff needs the old skin, the new skin and an output file"
+                                               : "too many files");
+        return DrawDiff(files[0], files[1], files[2], request);
+    }
     if (files.size() != 2)
         return UsageError(files.size() < 2
                               ? (gallery ? "needs a folder and an output file" : "needs a skin file and an output file")
@@ -321,8 +506,8 @@ int Run(int argc, char** argv)
         return Failure("cannot open skin " + error);
     if (!tools::HoldsSkinSections(files[0]))
         std::fprintf(stderr,
-                     "%s: warning: %s holds no section of a skin (is it UTF-16LE text?); its items are "
-                     "drawn with the editor's defaults\n",
+                     "%s: warning: %s holds no section of a skin; its items are drawn with the editor's "
+                     "defaults\n",
                      kProgram, tools::Printable(files[0]).c_str());
 
     const tools::Picture picture = sheet       ? tools::RenderSheet(skin.get(), request)
@@ -339,4 +524,8 @@ int Run(int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv) { return tools::FinishStandardOutput(kProgram, Run(argc, argv), 1); }
+int main(int argc, char** argv)
+{
+    const int status = Run(argc, argv);
+    return tools::FinishStandardOutput(kProgram, status, outputFailureStatus);
+}

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+#include <vector>
 
 #include "platform/wintypes.h"
 
@@ -26,6 +28,10 @@ struct EditorHooks {
     std::function<OpenResult(const std::u16string& devicePath)> open;
     // Reads the open skin's file again (File > Reload).
     std::function<void()> reload;
+    // The device's own "Save" and "Save as..." of the main menu, with their prompts and
+    // refusals, run as if chosen there (File > Save, File > Save As...).
+    std::function<void()> save;
+    std::function<void()> saveAs;
     // Undo and redo of the open skin's history, and whether there is a step to take.
     std::function<void()> undo;
     std::function<void()> redo;
@@ -40,6 +46,13 @@ struct EditorHooks {
     std::function<bool(HDC dc)> drawCurrentItem;
     // The current item's bounds relative to its origin (empty without one).
     std::function<RECT()> currentItemBounds;
+    // What a fresh item of the current item's kind paints, relative to its origin: its bounds
+    // and the slider's knob beyond them (empty without a current item).
+    std::function<RECT()> currentItemPaintBounds;
+    // Draws a fresh item of the current item's kind and style with its origin at the DC's
+    // point origin, measuring the card at cardPath, as the renderer's state sheet draws it: the
+    // figures read now, a charging battery at its first step. False without a current item.
+    std::function<bool(HDC dc, POINT origin, const std::u16string& cardPath)> drawFreshItem;
     // The selected part's rectangle in item coordinates, for the status line; false without
     // a selected part.
     std::function<bool(RECT* part)> selectedPart;
@@ -48,7 +61,24 @@ struct EditorHooks {
     std::function<int()> currentItemKind;
     // The open skin document, borrowed (null without one): for the exported state sheet.
     std::function<CVantelSkin*()> document;
+    // Selects an item by its kind and, unless part is -1, one of its parts (icon 0 ... label 3),
+    // as the item list and the part list would: a click on a problem shows what it names.
+    std::function<void(int kind, int part)> selectPart;
+    // A note for the status line about the open file ("UTF-8 file: will be saved as UTF-16"),
+    // empty without one.
+    std::function<std::u16string()> fileNote;
 };
+
+// One problem of the open skin, as the skin checker words it.
+struct Problem {
+    int kind = -1; // the item it concerns (the item list's order), -1 for the skin as a whole
+    int part = -1; // icon 0, bar 1, value text 2, label 3; -1 for the whole item
+    std::string text;
+};
+// The checker's findings for the open document, from the document in memory. The program
+// registers it (the rules are the checker's); the frame lists them after every change.
+void SetProblemFinder(std::function<std::vector<Problem>()> finder);
+const std::function<std::vector<Problem>()>& ProblemFinder();
 
 void SetEditorHooks(EditorHooks hooks);
 const EditorHooks& CurrentEditorHooks();
@@ -62,5 +92,26 @@ void EditorChanged();
 // calls it.
 void SetSheetWriter(std::function<std::string(const std::string& hostPath)> writer);
 const std::function<std::string(const std::string& hostPath)>& SheetWriter();
+
+// Skin packs (.zip: skins with their pictures). The program registers both, since packs are the
+// tools' code; the frame calls them from File > Export pack... and when a .zip is opened (File >
+// Open..., Open Recent, a drop, the command line, a second start).
+// Writes the open skin, as it is in the editor, with the pictures it names, to a host path:
+// "" or an error message for the user.
+void SetPackWriter(std::function<std::string(const std::string& hostPath)> writer);
+const std::function<std::string(const std::string& hostPath)>& PackWriter();
+// Unpacks a pack into the user's skins folder, asking before replacing a file, and answers the
+// host paths of its skins in the pack's order; a refused pack answers the reason (shown already).
+struct UnpackedPack {
+    std::vector<std::string> skins;
+    std::string error;
+};
+void SetPackOpener(std::function<UnpackedPack(const std::string& zipHostPath)> opener);
+const std::function<UnpackedPack(const std::string& zipHostPath)>& PackOpener();
+bool IsPackName(const std::string& path);
+
+// A path to open as soon as the editor's main window has started, through the desktop's own
+// open: for a pack named on the command line, which asks its questions in the window.
+void OpenAfterStart(const std::string& hostPath);
 
 } // namespace device

@@ -4,10 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/kernel/device.h"
 
@@ -31,46 +28,17 @@ inline constexpr std::uint64_t FreeAtUse(std::uint64_t total, int usePercent)
            total % 100 * static_cast<std::uint64_t>(usePercent) / 100;
 }
 
-// The simulated device's figures as they were when made, put back when it goes: drawing a
-// state passes through the device without leaving a trace.
+// The simulated device's figures as they were when made, put back when it goes, with one
+// notification: drawing a state passes through the device without leaving a trace.
 class DeviceSnapshot {
 public:
-    DeviceSnapshot()
-    {
-        const kernel::SimulatedDevice& device = kernel::Device();
-        batteryPercent_ = device.BatteryPercent();
-        batteryFlag_ = device.BatteryFlag();
-        acLine_ = device.AcLineStatus();
-        memory_ = device.Memory();
-        store_ = device.Store();
-        cards_ = device.Cards();
-        backlight_ = device.Backlight();
-        backlightValues_ = device.BacklightValues();
-    }
-    ~DeviceSnapshot()
-    {
-        kernel::SimulatedDevice& device = kernel::Device();
-        device.Reset();
-        device.SetBatteryPercent(batteryPercent_);
-        device.SetBatteryFlag(batteryFlag_);
-        device.SetAcLineStatus(acLine_);
-        device.SetMemory(memory_);
-        device.SetStore(store_);
-        for (const auto& [path, card] : cards_)
-            device.SetCard(path, card);
-        device.SetBacklightMode(backlight_);
-        for (const auto& [name, value] : backlightValues_)
-            device.SetBacklightValue(name, value);
-    }
+    DeviceSnapshot() : profile_(kernel::Device().ProfileText()) {}
+    ~DeviceSnapshot() { kernel::Device().RestoreProfileText(profile_); }
     DeviceSnapshot(const DeviceSnapshot&) = delete;
     DeviceSnapshot& operator=(const DeviceSnapshot&) = delete;
 
 private:
-    std::optional<BYTE> batteryPercent_, batteryFlag_, acLine_;
-    std::optional<kernel::SimulatedAmount> memory_, store_;
-    std::vector<std::pair<std::u16string, kernel::SimulatedCard>> cards_;
-    kernel::BacklightMode backlight_;
-    std::vector<std::pair<std::u16string, DWORD>> backlightValues_;
+    std::string profile_;
 };
 
 } // namespace device

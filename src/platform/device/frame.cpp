@@ -4,23 +4,35 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontDatabase>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QToolTip>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cmath>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +46,7 @@
 #include "platform/kernel/files.h"
 #include "platform/user/dialog.h"
 #include "platform/user/instance.h"
+#include "platform/user/menu.h"
 #include "platform/user/screen_impl.h"
 
 namespace device {
@@ -85,7 +98,14 @@ void ShowFrame()
     frame->EditorChanged();
 }
 
-bool IsSkinName(const QString& path) { return path.endsWith(QStringLiteral(".skin.ini")); }
+// What the desktop opens: skins, and skin packs, which unpack into the user's skins folder.
+bool IsSkinName(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".skin.ini")) || IsPackName(path.toStdString());
+}
+
+// A pack named on the command line, opened once the editor has started.
+std::string openAfterStart;
 
 // The desktop's commands reach the main window only while it has no dialog over it: a dialog
 // works on the document as it found it.
@@ -93,7 +113,8 @@ bool EditorIdle()
 {
     user::Screen& screen = user::Screen::Get();
     user::Window* top = screen.Top();
-    return top && screen.Stack().size() == 1 && top->enabled;
+    // An open device menu waits for its choice, which may be a command of its own.
+    return top && screen.Stack().size() == 1 && top->enabled && !user::PopupMenuShown();
 }
 
 QString DefaultAskPath(QWidget* parent, const QString& title, const QString& start, const QString& filter, bool save)
@@ -183,16 +204,51 @@ std::string AnswerOtherStart(const std::string& request)
         // tests that look at the desktop's pixels.
         if (!frame)
             return "error no window";
-        const QWidget* viewport = frame->View()->viewport();
-        const qreal ratio = viewport->devicePixelRatioF();
-        const QPoint origin = viewport->mapToGlobal(QPoint(0, 0));
-        const auto physical = [ratio](int n) { return std::to_string(qRound(n * ratio)); };
-        const int zoom = frame->View()->Zoom();
-        return "ok " + physical(origin.x()) + " " + physical(origin.y()) + " " + physical(viewport->width()) + " " +
-               physical(viewport->height()) + " " + std::to_string(zoom) + " " + physical(zoom);
+        ScreenView* view = frame->View();
+        const qreal ratio = view->viewport()->devicePixelRatioF();
+        const QPoint window = frame->geometry().topLeft();
+        const QPoint origin = QPoint(qRound(window.x() * ratio), qRound(window.y() * ratio)) + view->PhysicalOrigin();
+        const int block = view->Block();
+        return "ok " + std::to_string(origin.x()) + " " + std::to_string(origin.y()) + " " +
+               std::to_string(user::Screen::Get().Width() * block) + " " +
+               std::to_string(user::Screen::Get().Height() * block) + " " + std::to_string(view->Zoom()) + " " +
+               std::to_string(block);
+    }
+    if (request == "panel") {
+        // The emulator panel's named fields where they are on the desktop, in physical pixels:
+        // "name x y width height value" separated by ";", visible ones only; the value is a
+        // spin box's number, a check box's 0 or 1, a list's text. For scripts and tests that
+        // use the panel as a person does.
+        if (!frame || !frame->PanelShown())
+            return "error no panel";
+        std::string answer = "ok";
+        for (const auto& [name, widget] : PanelFields(frame->Panel())) {
+            if (!widget->isVisible())
+                continue;
+            const qreal ratio = widget->devicePixelRatioF();
+            const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+            answer += " " + name.toStdString() + " " + std::to_string(qRound(at.x() * ratio)) + " " +
+                      std::to_string(qRound(at.y() * ratio)) + " " + std::to_string(qRound(widget->width() * ratio)) +
+                      " " + std::to_string(qRound(widget->height() * ratio));
+            if (auto* spin = qobject_cast<QSpinBox*>(widget))
+                answer += " " + std::to_string(spin->value());
+            else if (auto* check = qobject_cast<QCheckBox*>(widget))
+                answer += check->isChecked() ? " 1" : " 0";
+            else if (auto* combo = qobject_cast<QComboBox*>(widget))
+                answer += " " + combo->currentText().replace(QLatin1Char(';'), QLatin1Char(',')).toStdString();
+            answer += ";";
+        }
+        return answer;
     }
     if (request == "windows")
         return "ok " + DescribeScreen();
+    if (request == "problems") {
+        // The Problems list as shown: each row's text, item, part and place on the desktop in
+        // physical pixels (empty when hidden), as JSON; for scripts and tests.
+        if (!frame)
+            return "error no window";
+        return "ok " + frame->DescribeProblems();
+    }
     return "error not understood";
 }
 
@@ -221,12 +277,54 @@ ScreenView::ScreenView(QGraphicsScene* scene) : QGraphicsView(scene)
     });
 }
 
+qreal ScreenView::Ratio() const { return viewport()->devicePixelRatioF(); }
+
+int ScreenView::BlockAt(int zoom) const { return std::max(1, static_cast<int>(std::floor(zoom * Ratio() + 0.5))); }
+
+QSize ScreenView::SizeAt(int zoom) const
+{
+    const qreal ratio = Ratio();
+    const int block = BlockAt(zoom);
+    return {static_cast<int>(std::ceil(user::Screen::Get().Width() * block / ratio - 1e-9)) + margin_.x(),
+            static_cast<int>(std::ceil(user::Screen::Get().Height() * block / ratio - 1e-9)) + margin_.y()};
+}
+
 void ScreenView::SetZoom(int zoom)
 {
     zoom_ = std::clamp(zoom, 1, 4);
-    setTransform(QTransform::fromScale(zoom_, zoom_));
-    setFixedSize(user::Screen::Get().Width() * zoom_, user::Screen::Get().Height() * zoom_);
+    const qreal scale = Block() / Ratio();
+    setTransform(QTransform::fromScale(scale, scale));
+    setFixedSize(SizeAt(zoom_));
     viewport()->update();
+}
+
+void ScreenView::Align()
+{
+    // A whole logical pixel is a fractional number of physical ones at 125 % or 150 %: the
+    // picture moves by a few logical pixels to start on a physical one.
+    const qreal ratio = Ratio();
+    const QPoint at = mapTo(window(), QPoint(0, 0));
+    const auto pad = [ratio](int position) {
+        for (int p = 0; p < 8; ++p) {
+            const qreal physical = (position + p) * ratio;
+            if (std::abs(physical - std::round(physical)) < 1e-6)
+                return p;
+        }
+        return 0;
+    };
+    const QPoint margin(pad(at.x()), pad(at.y()));
+    if (margin == margin_)
+        return;
+    margin_ = margin;
+    setViewportMargins(margin_.x(), margin_.y(), 0, 0);
+    setFixedSize(SizeAt(zoom_));
+}
+
+QPoint ScreenView::PhysicalOrigin() const
+{
+    const qreal ratio = Ratio();
+    const QPoint at = viewport()->mapTo(window(), QPoint(0, 0));
+    return {qRound(at.x() * ratio), qRound(at.y() * ratio)};
 }
 
 const QImage& ScreenView::Shown()
@@ -245,21 +343,25 @@ void ScreenView::SetGrid(bool on)
 void ScreenView::paintEvent(QPaintEvent*)
 {
     // The view keeps its own bookkeeping of what is dirty; it runs on an empty area, and the
-    // picture drawn is the screen at device resolution, magnified without smoothing.
+    // picture drawn is the screen at device resolution, magnified without smoothing, in
+    // physical pixels: each device pixel a block of whole ones at any desktop scale.
     QPaintEvent nothing{QRegion()};
     QGraphicsView::paintEvent(&nothing);
     shown_ = user::Screen::Get().Render();
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRect(0, 0, shown_.width() * zoom_, shown_.height() * zoom_), shown_);
+    const qreal ratio = Ratio();
+    painter.scale(1 / ratio, 1 / ratio);
+    const int block = Block();
+    const int w = shown_.width() * block;
+    const int h = shown_.height() * block;
+    painter.drawImage(QRect(0, 0, w, h), shown_);
     if (GridShown()) {
-        // One line of the desktop between device pixels, on the magnified picture only.
+        // One physical line between device pixels, on the magnified picture only.
         painter.setPen(QPen(QColor(128, 128, 128, 96), 0));
-        const int w = shown_.width() * zoom_;
-        const int h = shown_.height() * zoom_;
-        for (int x = zoom_; x < w; x += zoom_)
+        for (int x = block; x < w; x += block)
             painter.drawLine(x, 0, x, h - 1);
-        for (int y = zoom_; y < h; y += zoom_)
+        for (int y = block; y < h; y += block)
             painter.drawLine(0, y, w - 1, y);
     }
 }
@@ -267,8 +369,9 @@ void ScreenView::paintEvent(QPaintEvent*)
 void ScreenView::TrackPointer(QPoint position)
 {
     QPoint pixel(-1, -1);
-    const int x = position.x() / zoom_;
-    const int y = position.y() / zoom_;
+    const qreal perPixel = Block() / Ratio();
+    const int x = static_cast<int>(std::floor(position.x() / perPixel));
+    const int y = static_cast<int>(std::floor(position.y() / perPixel));
     if (position.x() >= 0 && position.y() >= 0 && x < user::Screen::Get().Width() && y < user::Screen::Get().Height())
         pixel = QPoint(x, y);
     if (pixel == pointer_)
@@ -336,16 +439,75 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     status_->setObjectName(QStringLiteral("status"));
     status_->setContentsMargins(6, 2, 6, 2);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The line is as wide as the screen and cuts its text short: the window keeps its size.
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    status_->setMinimumWidth(0);
     screenColumn->addWidget(status_);
     screenColumn->addStretch(1);
     row->addLayout(screenColumn);
-    panelArea_ = new QScrollArea(central);
+    sideColumn_ = new QWidget(central);
+    auto* side = new QVBoxLayout(sideColumn_);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(0);
+    panelArea_ = new QScrollArea(sideColumn_);
+    panelArea_->setObjectName(QStringLiteral("panel-area"));
     panelArea_->setWidgetResizable(true);
+    panelArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always there, so the panel's width never changes with its height.
+    panelArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     panelArea_->setWidget(MakeEmulatorPanel(panelArea_));
-    panelArea_->setMinimumWidth(panelArea_->widget()->sizeHint().width() + 24);
-    row->addWidget(panelArea_);
+    side->addWidget(panelArea_, 1);
+    // The checker's findings for the open skin, following every edit; a click selects the item
+    // and part a finding names.
+    auto* problemsBox = new QGroupBox(QStringLiteral("Problems"), sideColumn_);
+    auto* problemsLayout = new QVBoxLayout(problemsBox);
+    problemsLayout->setContentsMargins(4, 2, 4, 4);
+    problems_ = new QListWidget(problemsBox);
+    problems_->setObjectName(QStringLiteral("problems"));
+    problems_->setWordWrap(true);
+    // A press on a row half in view must not scroll it under the pointer before the release.
+    problems_->setAutoScroll(false);
+    problems_->setFixedHeight(problems_->fontMetrics().lineSpacing() * 8);
+    problemsLayout->addWidget(problems_);
+    side->addWidget(problemsBox, 0);
+    row->addWidget(sideColumn_);
+    connect(problems_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = problems_->row(item);
+        const EditorHooks& hooks = CurrentEditorHooks();
+        if (row < 0 || row >= static_cast<int>(shownProblems_.size()) || !hooks.selectPart ||
+            !EditorIdle(QStringLiteral("a problem selects its part in the main window")))
+            return;
+        const Problem& problem = shownProblems_[static_cast<std::size_t>(row)];
+        if (problem.kind >= 0)
+            hooks.selectPart(problem.kind, problem.part);
+        UpdateStatus();
+    });
+    problemsTimer_ = new QTimer(this);
+    problemsTimer_->setSingleShot(true);
+    problemsTimer_->setInterval(0);
+    connect(problemsTimer_, &QTimer::timeout, this, [this] { RefreshProblems(); });
     setCentralWidget(central);
     BuildMenus();
+    // The desktop's own widgets keep the desktop's font at every screen profile; only the
+    // device screen (a scene of its own) takes the device's.
+    const QFont desktopFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    setFont(desktopFont);
+    for (QMenu* menu : findChildren<QMenu*>())
+        menu->setFont(desktopFont);
+    for (const char* dialog : {"QMessageBox", "QFileDialog", "QInputDialog"})
+        QApplication::setFont(desktopFont, dialog);
+    QToolTip::setFont(desktopFont);
+    // Wide enough for the panel's rows in the desktop's font, and fixed from then on.
+    const int panelWidth = std::max(PanelWidth(), panelArea_->widget()->minimumSizeHint().width());
+    panelArea_->setFixedWidth(panelWidth + panelArea_->verticalScrollBar()->sizeHint().width() +
+                              2 * panelArea_->frameWidth());
+    statusMessageTimer_ = new QTimer(this);
+    statusMessageTimer_->setSingleShot(true);
+    statusMessageTimer_->setInterval(4000);
+    connect(statusMessageTimer_, &QTimer::timeout, this, [this] {
+        statusMessage_.clear();
+        UpdateStatus();
+    });
     view_->SetPointerListener([this] { UpdateStatus(); });
     statesTimer_ = new QTimer(this);
     statesTimer_->setSingleShot(true);
@@ -357,8 +519,15 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     });
     view_->SetGrid(SavedGrid().value_or(false));
     gridAction_->setChecked(view_->Grid());
-    SetZoom(zoom);
     ShowPanel(panelShown);
+    // A zoom asked at start (or saved) that does not fit the desktop gives the largest that does.
+    const int asked = std::clamp(zoom, 1, 4);
+    int fitting = asked;
+    while (fitting > 1 && !FitsAt(fitting))
+        --fitting;
+    SetZoom(fitting);
+    if (fitting != asked)
+        ShowStatusMessage(QStringLiteral("Zoom %1x does not fit the desktop: %2x").arg(asked).arg(fitting));
     UpdateEditActions();
     UpdateStatus();
     view_->setFocus();
@@ -383,12 +552,18 @@ void DeviceFrame::BuildMenus()
     recentMenu_ = file->addMenu(QStringLiteral("Open &Recent"));
     connect(recentMenu_, &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
     FillRecentMenu();
+    saveAction_ = add(file, QStringLiteral("save"), QStringLiteral("&Save"), QKeySequence(QStringLiteral("Ctrl+S")),
+                      [this] { Save(false); });
+    saveAsAction_ = add(file, QStringLiteral("save-as"), QStringLiteral("Save &As..."),
+                        QKeySequence(QStringLiteral("Ctrl+Shift+S")), [this] { Save(true); });
     reloadAction_ =
         add(file, QStringLiteral("reload"), QStringLiteral("Re&load"), QKeySequence(Qt::Key_F5), [this] { Reload(); });
     file->addSeparator();
     exportAction_ = add(file, QStringLiteral("export-sheet"), QStringLiteral("&Export sheet..."),
                         QKeySequence(QStringLiteral("Ctrl+E")), [this] { ExportSheet(); });
-    add(file, QStringLiteral("screenshot"), QStringLiteral("&Screenshot..."),
+    packAction_ = add(file, QStringLiteral("export-pack"), QStringLiteral("Export &pack..."), QKeySequence(),
+                      [this] { ExportPack(); });
+    add(file, QStringLiteral("screenshot"), QStringLiteral("Screens&hot..."),
         QKeySequence(QStringLiteral("Ctrl+Shift+E")), [this] { Screenshot(); });
     file->addSeparator();
     add(file, QStringLiteral("quit"), QStringLiteral("&Quit"), QKeySequence::Quit, [this] { close(); });
@@ -491,6 +666,8 @@ bool DeviceFrame::OpenSkin(const QString& hostPath)
         ForgetSkin(absolute.toStdString());
         return false;
     }
+    if (IsPackName(absolute.toStdString()) && PackOpener())
+        return OpenPack(absolute);
     const bool opened = hooks.open(kernel::DevicePath(absolute.toStdString())).opened;
     EditorChanged();
     return opened;
@@ -499,7 +676,7 @@ bool DeviceFrame::OpenSkin(const QString& hostPath)
 void DeviceFrame::OpenWithDialog()
 {
     const QString path = askPath(this, QStringLiteral("Open skin"), SkinFolder(),
-                                 QStringLiteral("Skins (*.skin.ini);;All files (*)"), false);
+                                 QStringLiteral("Skins and skin packs (*.skin.ini *.zip);;All files (*)"), false);
     if (!path.isEmpty())
         OpenSkin(path);
 }
@@ -510,6 +687,19 @@ void DeviceFrame::Reload()
     if (hooks.reload && EditorIdle(QStringLiteral("reloading replaces the open skin")))
         hooks.reload();
     EditorChanged();
+}
+
+void DeviceFrame::Save(bool as)
+{
+    // The device's own commands: "Save skin?" with the path, "Save as..." with its name
+    // dialog and its refusals; what they write and what the title shows follow from them.
+    const EditorHooks& hooks = CurrentEditorHooks();
+    const auto& command = as ? hooks.saveAs : hooks.save;
+    if (!command || !hooks.skinPath || hooks.skinPath().empty())
+        return;
+    if (EditorIdle(as ? QStringLiteral("\"Save as...\" works on the main window")
+                      : QStringLiteral("\"Save\" works on the main window")))
+        command();
 }
 
 void DeviceFrame::Undo()
@@ -544,6 +734,34 @@ void DeviceFrame::ExportSheet()
     if (!error.empty())
         QMessageBox::warning(this, kProgram,
                              QStringLiteral("Could not export the sheet: %1").arg(QString::fromStdString(error)));
+}
+
+void DeviceFrame::ExportPack()
+{
+    const EditorHooks& hooks = CurrentEditorHooks();
+    if (!PackWriter() || !hooks.skinPath || hooks.skinPath().empty()) {
+        QMessageBox::information(this, kProgram, QStringLiteral("Open a skin first."));
+        return;
+    }
+    const QString path =
+        askPath(this, QStringLiteral("Export skin pack"), QDir(SkinFolder()).filePath(SkinStem() + ".skinpack.zip"),
+                QStringLiteral("Skin packs (*.zip)"), true);
+    if (path.isEmpty())
+        return;
+    const std::string error = PackWriter()(path.toStdString());
+    if (!error.empty())
+        QMessageBox::warning(this, kProgram,
+                             QStringLiteral("Could not export the pack: %1").arg(QString::fromStdString(error)));
+}
+
+bool DeviceFrame::OpenPack(const QString& hostPath)
+{
+    const UnpackedPack pack = PackOpener()(hostPath.toStdString());
+    EditorChanged();
+    // The opener has shown why a pack was refused, or that it holds no skin.
+    if (!pack.error.empty() || pack.skins.empty())
+        return false;
+    return OpenSkin(QString::fromStdString(pack.skins.front()));
 }
 
 void DeviceFrame::Screenshot()
@@ -587,14 +805,50 @@ bool DeviceFrame::SwitchProfile(bool qvga)
     return true;
 }
 
-void DeviceFrame::SetZoom(int zoom)
+bool DeviceFrame::FitsAt(int zoom) const
 {
-    view_->SetZoom(zoom);
+    const QScreen* desktop = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!desktop)
+        return true;
+    // The window's parts beside the view, the title bar and borders of the window manager
+    // included, stay as they are; the view takes its size at that zoom.
+    // The panel scrolls, so only its width counts.
+    const QSize view = view_->SizeAt(std::clamp(zoom, 1, 4));
+    const QSize decoration = frameGeometry().size() - geometry().size();
+    const QSize needed(view.width() + (PanelShown() ? panelArea_->width() : 0) + decoration.width(),
+                       menuBar()->sizeHint().height() + view.height() + status_->sizeHint().height() +
+                           decoration.height());
+    const QSize room = desktop->availableGeometry().size();
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+bool DeviceFrame::SetZoom(int zoom)
+{
+    const int asked = std::clamp(zoom, 1, 4);
+    bool taken = true;
+    if (asked > view_->Zoom() && asked > 1 && !FitsAt(asked)) {
+        ShowStatusMessage(
+            QStringLiteral("Zoom %1x does not fit the desktop; the zoom stays %2x").arg(asked).arg(view_->Zoom()));
+        taken = false;
+    } else {
+        view_->SetZoom(asked);
+    }
+    const int now = view_->Zoom();
     for (int z = 1; z <= static_cast<int>(zoomActions_.size()); ++z)
-        zoomActions_[static_cast<std::size_t>(z - 1)]->setChecked(z == view_->Zoom());
-    gridAction_->setEnabled(view_->Zoom() >= 3);
-    SaveZoom(view_->Zoom());
+        zoomActions_[static_cast<std::size_t>(z - 1)]->setChecked(z == now);
+    gridAction_->setEnabled(now >= 3);
+    ShowZoom(panelArea_->widget(), now);
+    if (taken)
+        SaveZoom(now);
     FitToContents();
+    return taken;
+}
+
+void DeviceFrame::ShowStatusMessage(const QString& message)
+{
+    statusMessage_ = message;
+    statusMessageTimer_->start();
+    UpdateStatus();
 }
 
 void DeviceFrame::SetGrid(bool on)
@@ -607,18 +861,66 @@ void DeviceFrame::SetGrid(bool on)
 
 void DeviceFrame::ShowPanel(bool shown)
 {
-    panelArea_->setVisible(shown);
+    sideColumn_->setVisible(shown);
     if (panelAction_->isChecked() != shown)
         panelAction_->setChecked(shown);
     SavePanelShown(shown);
     FitToContents();
 }
 
-bool DeviceFrame::PanelShown() const { return !panelArea_->isHidden(); }
+bool DeviceFrame::PanelShown() const { return !sideColumn_->isHidden(); }
+
+std::string DeviceFrame::DescribeProblems() const
+{
+    QJsonArray rows;
+    const qreal ratio = problems_->devicePixelRatioF();
+    for (std::size_t i = 0; i < shownProblems_.size(); ++i) {
+        const Problem& problem = shownProblems_[i];
+        QListWidgetItem* item = problems_->item(static_cast<int>(i));
+        // The part of the row that shows: a row scrolled out of the list has no place.
+        QRect rect = item && problems_->isVisible() ? problems_->visualItemRect(item) : QRect();
+        rect = rect.intersected(problems_->viewport()->rect());
+        if (!rect.isEmpty())
+            rect = QRect(problems_->viewport()->mapToGlobal(rect.topLeft()) * ratio, rect.size() * ratio);
+        rows.append(QJsonObject{{"text", QString::fromStdString(problem.text)},
+                                {"kind", problem.kind},
+                                {"part", problem.part},
+                                {"rect", QJsonArray{rect.x(), rect.y(), rect.width(), rect.height()}}});
+    }
+    return QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString();
+}
+
+void DeviceFrame::RefreshProblems()
+{
+    const EditorHooks& hooks = CurrentEditorHooks();
+    const bool open = hooks.skinPath && !hooks.skinPath().empty();
+    std::vector<Problem> found = open && ProblemFinder() ? ProblemFinder()() : std::vector<Problem>();
+    const bool same =
+        found.size() == shownProblems_.size() &&
+        std::equal(found.begin(), found.end(), shownProblems_.begin(), [](const Problem& a, const Problem& b) {
+            return a.kind == b.kind && a.part == b.part && a.text == b.text;
+        });
+    if (same)
+        return;
+    shownProblems_ = std::move(found);
+    problems_->clear();
+    for (const Problem& problem : shownProblems_)
+        problems_->addItem(QString::fromStdString(problem.text));
+    if (shownProblems_.empty())
+        problems_->addItem(open ? QStringLiteral("No problems found.") : QStringLiteral("No skin open."));
+    problems_->item(0)->setFlags(shownProblems_.empty() ? Qt::NoItemFlags : problems_->item(0)->flags());
+    // Laid out now, not at the view's next delayed layout: the rows' places are final at once,
+    // for the pointer and for the "problems" request alike.
+    problems_->doItemsLayout();
+    UpdateStatus();
+}
 
 void DeviceFrame::FitToContents()
 {
     // The window follows the screen's size; the panel scrolls when the desktop is small.
+    centralWidget()->adjustSize();
+    adjustSize();
+    view_->Align();
     centralWidget()->adjustSize();
     adjustSize();
 }
@@ -638,7 +940,10 @@ void DeviceFrame::UpdateEditActions()
     undoAction_->setEnabled(hooks.undo && hooks.canUndo && hooks.canUndo());
     redoAction_->setEnabled(hooks.redo && hooks.canRedo && hooks.canRedo());
     reloadAction_->setEnabled(open && hooks.reload);
+    saveAction_->setEnabled(open && hooks.save);
+    saveAsAction_->setEnabled(open && hooks.saveAs);
     exportAction_->setEnabled(open && SheetWriter());
+    packAction_->setEnabled(open && PackWriter());
 }
 
 QString DeviceFrame::StatusText()
@@ -666,10 +971,23 @@ QString DeviceFrame::StatusText()
                     .arg(part.top)
                     .arg(part.right - part.left)
                     .arg(part.bottom - part.top);
+    if (!shownProblems_.empty())
+        text += shownProblems_.size() == 1 ? QStringLiteral("      1 problem")
+                                           : QStringLiteral("      %1 problems").arg(shownProblems_.size());
+    const std::u16string note = hooks.fileNote ? hooks.fileNote() : std::u16string();
+    if (!note.empty())
+        text += QStringLiteral("      ") + user::ToQString(note);
     return text;
 }
 
-void DeviceFrame::UpdateStatus() { status_->setText(StatusText()); }
+void DeviceFrame::UpdateStatus()
+{
+    const QString text = statusMessage_.isEmpty() ? StatusText() : statusMessage_;
+    status_->setToolTip(text);
+    const QMargins margins = status_->contentsMargins();
+    const int room = std::max(0, view_->width() - margins.left() - margins.right());
+    status_->setText(status_->fontMetrics().elidedText(text, Qt::ElideRight, room));
+}
 
 void DeviceFrame::EditorChanged()
 {
@@ -692,6 +1010,9 @@ void DeviceFrame::EditorChanged()
     UpdateEditActions();
     UpdateStatus();
     RefreshStates(panelArea_->widget());
+    // Once per turn of the event loop, however many changes it brought.
+    if (!problemsTimer_->isActive())
+        problemsTimer_->start();
 }
 
 void DeviceFrame::dragEnterEvent(QDragEnterEvent* event)
@@ -727,11 +1048,17 @@ int FittingZoom(bool withPanel)
     if (!screen)
         return 1;
     const QRect room = screen->availableGeometry();
-    const int panel = withPanel ? 340 : 0;
+    const qreal ratio = screen->devicePixelRatio();
+    // The panel with its scroll bar, the menu bar, the status line and a window manager's
+    // title bar and borders, in logical pixels.
+    const int panel = withPanel ? PanelWidth() + 24 : 0;
+    constexpr int kChromeHeight = 90;
     const int w = user::Screen::Get().Width();
     const int h = user::Screen::Get().Height();
     for (int z = 3; z > 1; --z) {
-        if (w * z + panel <= room.width() && h * z + 60 <= room.height())
+        const int block = std::max(1, static_cast<int>(std::floor(z * ratio + 0.5)));
+        if (std::ceil(w * block / ratio) + panel <= room.width() &&
+            std::ceil(h * block / ratio) + kChromeHeight <= room.height())
             return z;
     }
     return 1;
@@ -776,9 +1103,20 @@ bool Start(const Options& options)
 
 void EditorChanged()
 {
-    if (frame)
-        frame->EditorChanged();
+    if (!frame)
+        return;
+    frame->EditorChanged();
+    if (!openAfterStart.empty() && CurrentEditorHooks().open) {
+        const QString path = QString::fromStdString(openAfterStart);
+        openAfterStart.clear();
+        QTimer::singleShot(0, frame, [path] {
+            if (frame)
+                frame->OpenSkin(path);
+        });
+    }
 }
+
+void OpenAfterStart(const std::string& hostPath) { openAfterStart = hostPath; }
 
 bool RestartRequested(std::vector<std::string>* arguments)
 {

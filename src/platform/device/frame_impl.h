@@ -6,9 +6,14 @@
 #include <QMainWindow>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/device/desktop.h"
 
 class QAction;
 class QLabel;
+class QListWidget;
 class QMenu;
 class QScrollArea;
 class QTimer;
@@ -29,6 +34,18 @@ public:
     explicit ScreenView(QGraphicsScene* scene);
     void SetZoom(int zoom);
     int Zoom() const { return zoom_; }
+    // Physical pixels of one device pixel at a zoom on this desktop: the zoom times the
+    // desktop's scale, to the nearest whole number, so a device pixel is always a block of
+    // whole physical pixels (zoom 1 at 150 % is 2 x 2).
+    int BlockAt(int zoom) const;
+    int Block() const { return BlockAt(zoom_); }
+    // The view's size (logical pixels) at a zoom, its alignment margin included.
+    QSize SizeAt(int zoom) const;
+    // Moves the picture by less than a logical pixel so that it starts on a physical pixel
+    // of the window; called whenever the view may have moved in the window.
+    void Align();
+    // The screen's top-left corner in the window, in physical pixels.
+    QPoint PhysicalOrigin() const;
     // The grid between device pixels, shown from zoom 3 up.
     void SetGrid(bool on);
     bool Grid() const { return grid_; }
@@ -54,7 +71,10 @@ protected:
 private:
     void TrackPointer(QPoint viewportPosition);
 
+    qreal Ratio() const;
+
     int zoom_ = 1;
+    QPoint margin_; // logical pixels before the picture, so that it starts on a physical pixel
     bool grid_ = false;
     QImage shown_;
     QPoint pointer_{-1, -1};
@@ -66,8 +86,14 @@ class DeviceFrame : public QMainWindow {
 public:
     DeviceFrame(int zoom, bool panelShown);
     ScreenView* View() { return view_; }
-    void SetZoom(int zoom);
+    // Zooms when the frame then fits the desktop's free area; else keeps the zoom in use and
+    // says why in the status line. Answers whether the zoom is the one asked.
+    bool SetZoom(int zoom);
+    // Whether the frame at that zoom fits the desktop's free area.
+    bool FitsAt(int zoom) const;
     void ShowPanel(bool shown);
+    // The Problems list's rows with their places on the desktop, as JSON.
+    std::string DescribeProblems() const;
     bool PanelShown() const;
     void SetGrid(bool on);
     void Raise();
@@ -78,9 +104,13 @@ public:
     // The desktop commands, as the menus run them.
     void OpenWithDialog();
     void Reload();
+    // File > Save and File > Save As...: the device's commands, on the main window only.
+    void Save(bool as);
     void Undo();
     void Redo();
     void ExportSheet();
+    void ExportPack();
+    bool OpenPack(const QString& hostPath);
     void Screenshot();
     // Switches the screen profile (a restart of the editor, through its Done button); false
     // when a dialog of the editor is open.
@@ -91,6 +121,8 @@ public:
     // The status line under the screen: the pointer's device pixel, its colour and the
     // selected part's rectangle in item coordinates.
     QString StatusText();
+    // A desktop message in the status line for a few seconds, in place of the pointer's pixel.
+    void ShowStatusMessage(const QString& message);
     QMenu* RecentMenu() { return recentMenu_; }
     QAction* Action(const QString& name) const;
     QWidget* Panel() const;
@@ -116,18 +148,29 @@ private:
     ScreenView* view_ = nullptr;
     QLabel* status_ = nullptr;
     QScrollArea* panelArea_ = nullptr;
+    // The right-hand column: the emulator panel above the problems of the open skin.
+    QWidget* sideColumn_ = nullptr;
+    QListWidget* problems_ = nullptr;
+    QTimer* problemsTimer_ = nullptr;
+    std::vector<Problem> shownProblems_;
+    void RefreshProblems();
     QAction* panelAction_ = nullptr;
     QAction* gridAction_ = nullptr;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
     QAction* reloadAction_ = nullptr;
+    QAction* saveAction_ = nullptr;
+    QAction* saveAsAction_ = nullptr;
     QAction* exportAction_ = nullptr;
+    QAction* packAction_ = nullptr;
     QAction* vgaAction_ = nullptr;
     QAction* qvgaAction_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     std::vector<QAction*> zoomActions_;
     std::u16string lastPath_;
     QTimer* statesTimer_ = nullptr; // the states strip follows screen changes, a few at a time
+    QString statusMessage_;
+    QTimer* statusMessageTimer_ = nullptr;
 };
 
 // The skin file a drop or a second start names, as a host path; empty when it is none.
@@ -146,8 +189,13 @@ DeviceFrame* ShowFrameNow();
 QWidget* MakeEmulatorPanel(QWidget* parent);
 // The panel's states strip follows the current item (after EditorChanged or a screen change).
 void RefreshStates(QWidget* panel);
-// The profile shown in the panel follows a switch from the menu.
+// The profile shown in the panel follows a switch from the menu; its zoom the zoom in use.
 void ShowProfile(QWidget* panel, bool qvga);
+void ShowZoom(QWidget* panel, int zoom);
+// The panel's named fields (spin boxes, lists, check boxes, buttons, the strip's cells).
+std::vector<std::pair<QString, QWidget*>> PanelFields(QWidget* panel);
+// The panel's fixed width (logical pixels), its scroll bar aside.
+int PanelWidth();
 
 // What the strip shows (caption and picture at device pixels), and a click on its state n.
 std::vector<std::pair<QString, QImage>> StatePictures(QWidget* panel);
@@ -157,7 +205,7 @@ void ChooseState(QWidget* panel, int index);
 // and the screen does not repaint for it.
 bool DrawingStates();
 
-// The zoom that fits the desktop, 1 to 3.
+// The largest zoom, 1 to 3, at which a frame fits the desktop's free area.
 int FittingZoom(bool withPanel);
 
 // Asks for a restart in the other screen profile once the editor has ended.

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 
 #include "platform/device/frame_impl.h"
@@ -129,9 +130,10 @@ QJsonArray Menus()
                 continue;
             entries.append(QJsonObject{{"text", action->isSeparator() ? QString() : action->text()},
                                        {"separator", action->isSeparator()},
-                                       {"submenu", action->menu() != nullptr},
+                                       {"submenu", action->menu() != nullptr || action->property("submenu").isValid()},
                                        {"enabled", action->isEnabled()},
                                        {"checked", action->isChecked()},
+                                       {"active", menu->activeAction() == action},
                                        {"rect", Box(menu->actionGeometry(action).translated(origin))}});
         }
         menus.append(
@@ -163,6 +165,11 @@ std::string DescribeScreen()
     for (const auto& [key, rect] : screen.SoftKeys())
         keys.append(QJsonObject{{"command", key.command}, {"text", Text(key.text)}, {"rect", Box(rect)}});
     QJsonObject report{{"windows", windows}, {"keys", keys}, {"menus", Menus()}};
+    // The desktop frame's status line under the screen.
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->objectName() == QLatin1String("status"))
+            report["status"] = label->text();
+    }
     const QRect done = screen.DoneRect();
     if (!done.isEmpty())
         report["done"] = Box(done);

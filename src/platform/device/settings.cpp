@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <string_view>
 
 #include "platform/kernel/files.h"
@@ -216,6 +217,18 @@ std::string ListValue(const std::vector<std::string>& list)
     return value;
 }
 
+// A single string, as QSettings reads one back; a value it would take for a list (commas
+// outside quotes) gives its parts joined again.
+std::string StringValue(const Entry* entry)
+{
+    if (!entry)
+        return {};
+    std::string text;
+    for (const std::string& part : StringList(entry->value))
+        text += (text.empty() ? "" : ", ") + part;
+    return text;
+}
+
 std::vector<std::string> LoadRecent()
 {
     const std::vector<Entry> entries = ReadEntries();
@@ -296,5 +309,51 @@ void SavePanelShown(bool shown) { Store("view", "panel", shown ? "true" : "false
 std::optional<bool> SavedGrid() { return Flag("grid"); }
 
 void SaveGrid(bool shown) { Store("view", "grid", shown ? "true" : "false"); }
+
+std::vector<std::pair<std::string, std::string>> SavedPresets()
+{
+    // QSettings' array form: "size", then "1\name", "1\profile", "2\name" ... in [presets].
+    const std::vector<Entry> entries = ReadEntries();
+    std::map<std::string, const Entry*> presets;
+    for (const Entry& entry : entries)
+        if (entry.section == "presets")
+            presets.emplace(entry.key, &entry);
+    const auto find = [&](const std::string& key) {
+        const auto it = presets.find(key);
+        return it == presets.end() ? nullptr : it->second;
+    };
+    const std::string size = StringValue(find("size"));
+    const int count = std::min(size.empty() ? 0 : std::atoi(size.c_str()), kMaxPresets);
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (int i = 1; i <= count; ++i) {
+        const std::string index = std::to_string(i) + "\\";
+        const std::string name(Trimmed(StringValue(find(index + "name"))));
+        if (!name.empty())
+            saved.emplace_back(name, StringValue(find(index + "profile")));
+    }
+    return saved;
+}
+
+void SavePreset(const std::string& name, const std::string& profile)
+{
+    std::vector<std::pair<std::string, std::string>> presets = SavedPresets();
+    auto same = std::find_if(presets.begin(), presets.end(), [&](const auto& p) { return p.first == name; });
+    if (same != presets.end())
+        same->second = profile;
+    else if (static_cast<int>(presets.size()) < kMaxPresets)
+        presets.emplace_back(name, profile);
+    else
+        return;
+    std::vector<Entry> entries = ReadEntries();
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& e) { return e.section == "presets"; }),
+                  entries.end());
+    for (std::size_t i = 0; i < presets.size(); ++i) {
+        const std::string index = std::to_string(i + 1) + "\\";
+        entries.push_back({"presets", index + "name", ListValue({presets[i].first})});
+        entries.push_back({"presets", index + "profile", ListValue({presets[i].second})});
+    }
+    entries.push_back({"presets", "size", std::to_string(presets.size())});
+    WriteEntries(entries);
+}
 
 } // namespace device

@@ -1,11 +1,12 @@
 // The desktop frame's own small settings file, $XDG_CONFIG_HOME/garbwise/settings.ini (else
 // ~/.config/garbwise/settings.ini): the skins opened last, the zoom and whether the emulator
-// panel is shown. The device's editor itself keeps no settings; nothing of this goes into a
+// panel is shown, the panel's presets. The device's editor itself keeps no settings; nothing of this goes into a
 // skin or the registry file.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace device {
@@ -27,5 +28,11 @@ std::optional<bool> SavedPanelShown();
 void SavePanelShown(bool shown);
 std::optional<bool> SavedGrid();
 void SaveGrid(bool shown);
+
+// The emulator panel's presets the user saved: a name and the figures as device-profile text,
+// in the order saved. Saving a name again replaces its figures in place.
+inline constexpr int kMaxPresets = 50;
+std::vector<std::pair<std::string, std::string>> SavedPresets();
+void SavePreset(const std::string& name, const std::string& profile);
 
 } // namespace device

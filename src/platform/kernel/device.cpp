@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 #include "platform/crt/wide.h"
 #include "platform/kernel/files.h"
@@ -21,6 +22,15 @@ std::u16string CardKey(std::u16string_view path)
     while (key.size() > 1 && key.back() == u'\\')
         key.pop_back();
     return key;
+}
+
+// Backlight value names compare folded.
+std::u16string FoldedName(std::u16string_view name)
+{
+    std::u16string folded(name);
+    for (WCHAR& unit : folded)
+        unit = wide::FoldCase(unit);
+    return folded;
 }
 
 std::string_view Trim(std::string_view text)
@@ -337,6 +347,11 @@ struct SimulatedDevice::ProfileReader {
     bool clean = true;
     PendingAmount memory, store;
     std::vector<std::pair<std::u16string, PendingAmount>> cards;
+    // The cards above by their folded path: a profile of many card lines reads in linear time.
+    std::unordered_map<std::u16string, std::size_t> cardIndex;
+    // next.backlightValues by folded name, made at the first backlight line.
+    std::unordered_map<std::u16string, std::size_t> backlightIndex;
+    bool backlightIndexed = false;
     // The line being read.
     int lineNumber = 0;
     std::string_view rawKey, value;
@@ -379,12 +394,10 @@ struct SimulatedDevice::ProfileReader {
             Fail(lineNumber, "expected card[PATH].total, .free or .present");
             return;
         }
-        PendingAmount* card = nullptr;
-        for (auto& entry : cards)
-            if (CardKey(entry.first) == CardKey(path))
-                card = &entry.second;
-        if (!card)
-            card = &cards.emplace_back(path, PendingAmount{}).second;
+        const auto [found, added] = cardIndex.try_emplace(CardKey(path), cards.size());
+        if (added)
+            cards.emplace_back(path, PendingAmount{});
+        PendingAmount* card = &cards[found->second].second;
         if (field != "present") {
             SizeValue(card, field == "total" ? &PendingAmount::total : &PendingAmount::free);
             return;
@@ -404,6 +417,7 @@ struct SimulatedDevice::ProfileReader {
         }
         next.backlight = BacklightMode::Absent;
         next.backlightValues.clear();
+        backlightIndexed = false;
     }
 
     void BacklightValue()
@@ -419,13 +433,19 @@ struct SimulatedDevice::ProfileReader {
         if (next.backlight != BacklightMode::Values) {
             next.backlight = BacklightMode::Values;
             next.backlightValues.clear();
+            backlightIndexed = false;
         }
-        for (auto& entry : next.backlightValues)
-            if (wide::EqualNoCase(entry.first, name)) {
-                entry.second = static_cast<DWORD>(number);
-                return;
-            }
-        next.backlightValues.emplace_back(name, static_cast<DWORD>(number));
+        if (!backlightIndexed) {
+            backlightIndex.clear();
+            for (std::size_t i = 0; i < next.backlightValues.size(); ++i)
+                backlightIndex.try_emplace(FoldedName(next.backlightValues[i].first), i);
+            backlightIndexed = true;
+        }
+        const auto [at, added] = backlightIndex.try_emplace(FoldedName(name), next.backlightValues.size());
+        if (added)
+            next.backlightValues.emplace_back(name, static_cast<DWORD>(number));
+        else
+            next.backlightValues[at->second].second = static_cast<DWORD>(number);
     }
 
     struct Key {
@@ -450,6 +470,10 @@ struct SimulatedDevice::ProfileReader {
         };
         finishAmount(memory, "memory", &next.memory);
         finishAmount(store, "store", &next.store);
+        // The cards held before, by folded path; a card of the profile replaces its entry.
+        std::unordered_map<std::u16string, std::size_t> held;
+        for (std::size_t i = 0; i < next.cards.size(); ++i)
+            held.try_emplace(CardKey(next.cards[i].first), i);
         for (const auto& [path, pending] : cards) {
             SimulatedCard card;
             if (pending.present == false) {
@@ -461,9 +485,11 @@ struct SimulatedDevice::ProfileReader {
                 Fail(pending.line, "card[" + Printable(wide::ToUtf8(path)) + "] needs both .total and .free");
                 continue;
             }
-            const std::u16string folded = CardKey(path);
-            std::erase_if(next.cards, [&](const auto& held) { return CardKey(held.first) == folded; });
-            next.cards.emplace_back(path, card);
+            const auto [at, added] = held.try_emplace(CardKey(path), next.cards.size());
+            if (added)
+                next.cards.emplace_back(path, card);
+            else
+                next.cards[at->second] = {path, card};
         }
         if (errors && reported > kMaxProfileErrors)
             errors->push_back("and " + std::to_string(reported - kMaxProfileErrors) + " more damaged lines");
@@ -556,6 +582,64 @@ bool SimulatedDevice::LoadProfile(const std::string& path, std::vector<std::stri
         for (const std::string& error : lineErrors)
             errors->push_back(path + ": " + error);
     return clean;
+}
+
+std::string SimulatedDevice::ProfileText() const
+{
+    State s;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        s = state_;
+    }
+    std::string text;
+    const auto line = [&text](const std::string& key, std::uint64_t value) {
+        text += key + " = " + std::to_string(value) + "\n";
+    };
+    if (s.batteryPercent)
+        line("battery.percent", *s.batteryPercent);
+    if (s.batteryFlag)
+        line("battery.flag", *s.batteryFlag);
+    if (s.acLine)
+        line("ac.line", *s.acLine);
+    if (s.memory) {
+        line("memory.total", s.memory->total);
+        line("memory.free", s.memory->free);
+    }
+    if (s.store) {
+        line("store.total", s.store->total);
+        line("store.free", s.store->free);
+    }
+    for (const auto& [path, card] : s.cards) {
+        const std::string key = "card[" + wide::ToUtf8(path) + "].";
+        if (!card.present) {
+            line(key + "present", 0);
+            continue;
+        }
+        line(key + "total", card.total);
+        line(key + "free", card.free);
+    }
+    if (s.backlight == BacklightMode::Absent)
+        text += "backlight = absent\n";
+    for (const auto& [name, value] : s.backlightValues)
+        line("backlight." + (name.empty() ? std::string("@") : wide::ToUtf8(name)), value);
+    return text;
+}
+
+bool SimulatedDevice::RestoreProfileText(std::string_view text, std::vector<std::string>* errors)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        state_ = State{};
+    }
+    return ApplyProfile(text, errors);
+}
+
+bool SimulatedDevice::Simulated() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    const State& s = state_;
+    return s.batteryPercent || s.batteryFlag || s.acLine || s.memory || s.store || !s.cards.empty() ||
+           s.backlight != BacklightMode::Host;
 }
 
 SimulatedDevice& Device()

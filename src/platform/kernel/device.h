@@ -99,6 +99,15 @@ public:
     // line errors are prefixed with the path.
     bool LoadProfile(const std::string& path, std::vector<std::string>* errors);
 
+    // The simulated figures as a profile's text, only those that are simulated (no figure
+    // line: all are the host's). RestoreProfileText(ProfileText()) gives the same device: the
+    // way to keep the simulated device over a restart of the editor, and the panel's presets.
+    std::string ProfileText() const;
+    // Reset, then the text, with one notification; answers false when a line was damaged.
+    bool RestoreProfileText(std::string_view text, std::vector<std::string>* errors = nullptr);
+    // True when any figure is simulated.
+    bool Simulated() const;
+
 private:
     struct State {
         std::optional<BYTE> batteryPercent;

@@ -79,9 +79,10 @@ DWORD ErrorFromErrno(int error)
         return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case EROFS:
     case EISDIR:
         return ERROR_ACCESS_DENIED;
+    case EROFS:
+        return ERROR_WRITE_PROTECT;
     case EEXIST:
     case ENOTEMPTY:
         return ERROR_FILE_EXISTS;
@@ -503,7 +504,8 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists)
     }
     const std::string from = kernel::HostPath(existing);
     const std::string to = kernel::HostPath(target);
-    const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never blocks: a FIFO picked as the source has no writer to wait for (refused below).
+    const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat info;
     if (source < 0 || fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
         const int error = source < 0 ? errno : 0;

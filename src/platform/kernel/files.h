@@ -33,6 +33,7 @@ inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
 inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
 inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr DWORD ERROR_NO_MORE_FILES = 18;
+inline constexpr DWORD ERROR_WRITE_PROTECT = 19;
 inline constexpr DWORD ERROR_WRITE_FAULT = 29;
 inline constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 inline constexpr DWORD ERROR_HANDLE_DISK_FULL = 39;
@@ -135,6 +136,8 @@ std::string DescribeError(DWORD error);
 // keeps the new content. Refused without touching anything: a target that is a folder, a
 // device, a FIFO or a socket, a dangling link or a loop of links, and a file without any write
 // permission bit (the device's read-only attribute, which binds root too).
+// Temporaries of this pattern in the folder whose process no longer runs (a save killed
+// between its write and its rename) are removed first, when they are the user's own.
 // Answers ERROR_SUCCESS or the device's error code, and sets the last error.
 DWORD ReplaceFileContent(const std::string& hostPath, const void* data, std::size_t size);
 

@@ -1,4 +1,7 @@
-// Folder search over the host's directory listing, in the order the file system returns it.
+// Folder search over the host's directory listing, in the order a desktop file system returns
+// it: NTFS and FAT list a folder by name without regard to case, and the device's editor shows
+// its catalogue in that order. The host's own listing order (hash order on ext4) means nothing
+// to a user.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/crt/wide.h"
@@ -59,6 +63,38 @@ void AppendName(std::u16string& names, const char* name, std::size_t length)
         }
         names[start + i] = unit;
     }
+}
+
+// The unit a name sorts by: ASCII letters upper-cased, as NTFS's table of upper cases compares
+// them (so "_" sorts after the letters), other units by their folded case. A unit that folds
+// into ASCII (the Kelvin sign) keeps its own place, beyond ASCII, as it does in that table.
+char16_t SortUnit(char16_t unit)
+{
+    if (unit < 0x80)
+        return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 32) : unit;
+    const char16_t folded = wide::FoldCase(unit);
+    return folded < 0x80 ? unit : folded;
+}
+
+// Orders the results by name without regard to case; names that differ only in case (a host
+// can hold both) keep one fixed order, by their units. The sort units are made once for all
+// names, so a comparison is a plain comparison of units.
+void SortByName(SearchHandle& search)
+{
+    if (search.results.size() < 2)
+        return;
+    std::u16string keys(search.names.size(), u'\0');
+    std::transform(search.names.begin(), search.names.end(), keys.begin(), SortUnit);
+    const char16_t* key = keys.data();
+    const char16_t* names = search.names.data();
+    std::sort(search.results.begin(), search.results.end(),
+              [key, names](const SearchHandle::Result& a, const SearchHandle::Result& b) {
+                  const int order =
+                      std::u16string_view(key + a.name, a.length).compare(std::u16string_view(key + b.name, b.length));
+                  if (order != 0)
+                      return order < 0;
+                  return std::u16string_view(names + a.name, a.length) < std::u16string_view(names + b.name, b.length);
+              });
 }
 
 SearchHandle* AsSearch(HANDLE handle)
@@ -172,6 +208,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found)
         }
     }
     close(fd);
+    SortByName(*search);
     if (search->results.empty()) {
         delete search;
         SetLastError(ERROR_FILE_NOT_FOUND);

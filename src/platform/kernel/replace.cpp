@@ -1,11 +1,14 @@
 // The one way our files reach the disk, and the one way files from outside are read.
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <ctime>
 #include <cstdio>
@@ -87,6 +90,59 @@ std::string RandomPart()
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", value);
     return text;
+}
+
+// The temporaries of ReplaceFileContent: ".garbwise-<pid>-<16 hex digits>.tmp".
+constexpr char kTemporaryPrefix[] = ".garbwise-";
+constexpr char kTemporarySuffix[] = ".tmp";
+
+// The process id of a temporary's name, or 0 when the name is not one.
+pid_t TemporaryOwner(const char* name)
+{
+    const std::string text = name;
+    const std::size_t prefix = sizeof kTemporaryPrefix - 1;
+    const std::size_t suffix = sizeof kTemporarySuffix - 1;
+    if (text.size() < prefix + 1 + 1 + 16 + suffix || text.compare(0, prefix, kTemporaryPrefix) != 0 ||
+        text.compare(text.size() - suffix, suffix, kTemporarySuffix) != 0)
+        return 0;
+    const std::size_t dash = text.size() - suffix - 16 - 1;
+    if (text[dash] != '-' || dash <= prefix || dash - prefix > 10)
+        return 0;
+    long long pid = 0;
+    for (std::size_t i = prefix; i < dash; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return 0;
+        pid = pid * 10 + (text[i] - '0');
+    }
+    for (std::size_t i = dash + 1; i < dash + 17; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])))
+            return 0;
+    }
+    return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+// A save killed between its write and its rename leaves its temporary behind. Removed here: the
+// user's own regular files of the pattern whose process is gone (a process of another user, or
+// of another pid namespace sharing the folder, answers EPERM and is left alone).
+void RemoveStaleTemporaries(const std::string& folder)
+{
+    DIR* listing = opendir(folder.c_str());
+    if (!listing)
+        return;
+    const int folderFd = dirfd(listing);
+    while (const dirent* entry = readdir(listing)) {
+        const pid_t owner = TemporaryOwner(entry->d_name);
+        if (owner == 0 || owner == getpid())
+            continue;
+        struct stat info {};
+        if (fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != geteuid())
+            continue;
+        if (kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        unlinkat(folderFd, entry->d_name, 0);
+    }
+    closedir(listing);
 }
 
 DWORD Fail(DWORD error)
@@ -175,6 +231,8 @@ std::string DescribeError(DWORD error)
         return "permission denied";
     case ERROR_FILE_READ_ONLY:
         return "the file is read-only";
+    case ERROR_WRITE_PROTECT:
+        return "the disk is read-only";
     case ERROR_HANDLE_DISK_FULL:
         return "the disk is full";
     case ERROR_NOT_ENOUGH_MEMORY:
@@ -217,13 +275,14 @@ DWORD ReplaceFileContent(const std::string& hostPath, const void* data, std::siz
     }
 
     const std::string folder = FolderOf(target);
-    const std::string prefix = folder + "/.garbwise-" + std::to_string(getpid()) + "-";
+    RemoveStaleTemporaries(folder);
+    const std::string prefix = folder + "/" + kTemporaryPrefix + std::to_string(getpid()) + "-";
     std::string temporary;
     int fd = -1;
     // New files get the usual mode less the umask; a replaced file gets its old mode below.
     const mode_t createMode = exists ? S_IRUSR | S_IWUSR : 0666;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = prefix + RandomPart() + ".tmp";
+        temporary = prefix + RandomPart() + kTemporarySuffix;
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
         // A new name that cannot be made for want of its folder: the folder is missing.
         if (fd < 0 && errno != EEXIST)

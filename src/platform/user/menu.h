@@ -60,5 +60,7 @@ const std::vector<MenuItem>* MenuItemsOf(HMENU menu);
 // leaves no outgrown storage behind; false for a handle that names no menu or when the storage
 // cannot be had (nothing changes then).
 bool ReserveMenuItems(HMENU menu, std::size_t count);
+// True while TrackPopupMenuEx shows a menu: the screen's windows wait for its choice.
+bool PopupMenuShown();
 
 } // namespace user

@@ -5,9 +5,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QMenu>
+#include <QMenuBar>
+#include <set>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -59,12 +68,20 @@ struct Editor {
     bool canUndo = false, canRedo = false;
     int kind = 0;
     bool part = false;
+    int saves = 0;
+    int savesAs = 0;
 };
 
 class Frame : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A desktop that holds the VGA screen at zoom 4 beside the panel: the frame refuses a
+        // zoom that does not fit (the end-to-end tests try that on a smaller one).
+        if (!QCoreApplication::instance())
+            setenv("QT_QPA_PLATFORM",
+                   ("offscreen:configfile=" + testsupport::InputPath("platform/large-desktop.json").string()).c_str(),
+                   1);
         ASSERT_TRUE(guitest::Application());
         setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
         setenv("GARBWISE_INSTANCE_SOCKET", (scratch / "socket").c_str(), 1);
@@ -89,6 +106,8 @@ protected:
             return device::OpenResult{true, {}};
         };
         hooks.reload = [this] { ++editor.reloads; };
+        hooks.save = [this] { ++editor.saves; };
+        hooks.saveAs = [this] { ++editor.savesAs; };
         hooks.undo = [this] { ++editor.undos; };
         hooks.redo = [this] { ++editor.redos; };
         hooks.canUndo = [this] { return editor.canUndo; };
@@ -322,6 +341,41 @@ TEST_F(Frame, EditMenuFollowsTheEditorsHistory)
     EXPECT_EQ(editor.reloads, 1);
 }
 
+// File > Save and Save As... hand over to the editor's own commands, only with a skin open; the
+// File menu's mnemonics are each one entry's, so Alt+F and a letter runs it at once.
+TEST_F(Frame, FileSaveAndSaveAsRunTheEditorsCommands)
+{
+    QAction* save = frame->Action(QStringLiteral("save"));
+    QAction* saveAs = frame->Action(QStringLiteral("save-as"));
+    ASSERT_TRUE(save && saveAs);
+    EXPECT_EQ(save->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(saveAs->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(saveAs->isEnabled());
+    save->trigger();
+    EXPECT_EQ(editor.saves, 0);
+
+    editor.path = kernel::DevicePath(Skin("s.skin.ini").string());
+    device::EditorChanged();
+    EXPECT_TRUE(save->isEnabled());
+    save->trigger();
+    saveAs->trigger();
+    EXPECT_EQ(editor.saves, 1);
+    EXPECT_EQ(editor.savesAs, 1);
+
+    QMenu* file = frame->menuBar()->actions().value(0) ? frame->menuBar()->actions()[0]->menu() : nullptr;
+    ASSERT_NE(file, nullptr);
+    std::set<QChar> letters;
+    for (QAction* action : file->actions()) {
+        const QString text = action->text();
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        if (at < 0 || at + 1 >= text.size())
+            continue;
+        EXPECT_TRUE(letters.insert(text[at + 1].toLower()).second) << "mnemonic of " << text.toStdString() << " taken";
+    }
+    EXPECT_GE(letters.size(), 6u);
+}
+
 // The grid lies on the magnified picture from zoom 3 up; the screen's own picture, which
 // screenshots write, never has it.
 TEST_F(Frame, ThePixelGridIsTheFramesNotTheScreens)
@@ -398,7 +452,7 @@ TEST_F(Frame, TheStatesStripShowsTheItemInEveryStateAndAClickSimulatesOne)
         EXPECT_EQ(Columns(pictures[i].second), percents[i]);
         EXPECT_EQ(pictures[i].second.pixel(0, 3), qRgb(0, 0, 128));
     }
-    EXPECT_EQ(pictures[5].first, QStringLiteral("battery 80%, charging"));
+    EXPECT_EQ(pictures[5].first, QStringLiteral("battery 42%, charging")) << "the device's percent";
     EXPECT_EQ(pictures[5].second.pixel(0, 3), qRgb(255, 0, 0)) << "the charging state";
     EXPECT_EQ(kernel::Device().BatteryPercent(), std::optional<BYTE>(42));
     EXPECT_FALSE(kernel::Device().BatteryFlag().has_value());
@@ -450,6 +504,113 @@ TEST_F(Frame, ExportAndScreenshotWriteWhereTheUserChose)
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
               user::Screen::Get().Render().convertToFormat(QImage::Format_RGB32));
+}
+
+template <typename Widget>
+Widget* PanelField(device::DeviceFrame* frame, const QString& name)
+{
+    for (const auto& [field, widget] : device::PanelFields(frame->Panel()))
+        if (field == name)
+            return qobject_cast<Widget*>(widget);
+    ADD_FAILURE() << "no panel field " << name.toStdString();
+    return nullptr;
+}
+
+// The panel shows what the device simulates (a profile's flag bits by name included) and puts
+// a change into the device whole; the flag's Charging turns the AC line online; presets are one
+// click; Reset gives the host's figures back.
+TEST_F(Frame, ThePanelShowsTheDeviceAndWritesItWhole)
+{
+    kernel::Device().RestoreProfileText("battery.percent = 25\nbattery.flag = 9\nac.line = 0\n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PanelField<QSpinBox>(frame, "battery-percent")->value(), 25);
+    EXPECT_EQ(PanelField<QComboBox>(frame, "battery-flag")->currentText(), QStringLiteral("The bits ticked"));
+    EXPECT_TRUE(PanelField<QCheckBox>(frame, "flag-high")->isChecked());
+    EXPECT_TRUE(PanelField<QCheckBox>(frame, "flag-charging")->isChecked());
+    EXPECT_FALSE(PanelField<QCheckBox>(frame, "flag-low")->isChecked());
+    EXPECT_EQ(PanelField<QComboBox>(frame, "ac-line")->currentText(), QStringLiteral("Offline"));
+    EXPECT_TRUE(PanelField<QCheckBox>(frame, "simulate")->isChecked());
+
+    // A flag that follows the charge shows the charge's bits; ticking Charging adds its bit
+    // and turns the line online, as the device reports charging.
+    kernel::Device().RestoreProfileText("battery.percent = 80\nac.line = 0\n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PanelField<QComboBox>(frame, "battery-flag")->currentText(), QStringLiteral("From the charge"));
+    EXPECT_TRUE(PanelField<QCheckBox>(frame, "flag-high")->isChecked());
+    PanelField<QCheckBox>(frame, "flag-charging")->click();
+    EXPECT_EQ(kernel::Device().BatteryFlag(), std::optional<BYTE>(9));
+    EXPECT_EQ(kernel::Device().AcLineStatus(), std::optional<BYTE>(1));
+
+    // One field changed, every figure the panel shows is simulated.
+    PanelField<QSpinBox>(frame, "memory-free")->setValue(10);
+    ASSERT_TRUE(kernel::Device().Memory());
+    EXPECT_EQ(kernel::Device().Memory()->free, 10u << 20);
+    EXPECT_EQ(kernel::Device().BatteryPercent(), std::optional<BYTE>(80));
+    EXPECT_EQ(kernel::Device().BatteryFlag(), std::optional<BYTE>(9));
+
+    struct PresetCase {
+        const char* name;
+        std::function<bool()> holds;
+    } const presets[] = {
+        {"preset-0", [] { return kernel::Device().BatteryPercent() == 100 && !kernel::Device().BatteryFlag(); }},
+        {"preset-2", [] { return kernel::Device().BatteryPercent() == 3 && kernel::Device().AcLineStatus() == 0; }},
+        {"preset-3", [] { return kernel::Device().BatteryFlag() == 8 && kernel::Device().AcLineStatus() == 1; }},
+        {"preset-4", [] { return kernel::Device().CardFor(u"\\Storage Card\\x")->present == false; }},
+        {"preset-5",
+         [] {
+             const auto card = kernel::Device().CardFor(u"\\Storage Card");
+             return card->present && card->free == 0 && card->total > 0;
+         }},
+        {"preset-6",
+         [] {
+             const auto values = kernel::Device().BacklightValues();
+             return values.size() == 3 && values[0].second == 0 && values[1].second == 0;
+         }},
+    };
+    for (const PresetCase& preset : presets) {
+        SCOPED_TRACE(preset.name);
+        PanelField<QPushButton>(frame, preset.name)->click();
+        EXPECT_TRUE(preset.holds());
+    }
+    PanelField<QPushButton>(frame, "reset")->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(kernel::Device().Simulated());
+    EXPECT_FALSE(PanelField<QCheckBox>(frame, "simulate")->isChecked());
+    // Ticked again: the figures shown (the host's) become the simulated ones.
+    PanelField<QCheckBox>(frame, "simulate")->click();
+    EXPECT_TRUE(kernel::Device().Memory().has_value());
+}
+
+// A font's face and size, as text that a failure prints.
+std::string Face(const QFont& font)
+{
+    return QStringLiteral("%1 %2pt %3px").arg(font.family()).arg(font.pointSizeF()).arg(font.pixelSize()).toStdString();
+}
+
+// The desktop's own widgets keep the desktop's font, whatever the device's; the zoom field
+// shows the zoom in use; the window keeps its width while the status line's text grows.
+TEST_F(Frame, TheFramesWidgetsKeepTheirFontAndSize)
+{
+    const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    ASSERT_NE(Face(QApplication::font()), Face(desktop)) << "the device's font is the desktop's: nothing to tell apart";
+    EXPECT_EQ(Face(frame->menuBar()->font()), Face(desktop));
+    EXPECT_EQ(Face(frame->Panel()->font()), Face(desktop));
+    EXPECT_EQ(Face(frame->findChild<QLabel*>("status")->font()), Face(desktop));
+    for (QMenu* menu : frame->menuBar()->findChildren<QMenu*>())
+        EXPECT_EQ(Face(menu->font()), Face(desktop)) << menu->title().toStdString();
+
+    frame->SetZoom(3);
+    EXPECT_EQ(PanelField<QComboBox>(frame, "zoom")->currentText(), QStringLiteral("3x"));
+    frame->SetZoom(2);
+    EXPECT_EQ(PanelField<QComboBox>(frame, "zoom")->currentText(), QStringLiteral("2x"));
+
+    const int width = frame->sizeHint().width();
+    const QString message = QStringLiteral("A long message of the desktop ").repeated(20);
+    frame->ShowStatusMessage(message);
+    QLabel* status = frame->findChild<QLabel*>("status");
+    EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+    EXPECT_EQ(status->toolTip(), message);
+    EXPECT_EQ(frame->sizeHint().width(), width);
 }
 
 } // namespace

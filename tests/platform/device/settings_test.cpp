@@ -122,3 +122,29 @@ TEST_F(Settings, ASpecialOrHugeFileReadsAsNothingSaved)
 }
 
 } // namespace
+
+namespace {
+
+// Presets keep the order they were saved in; a name saved again takes the new figures in its
+// place; a hand-edited file's nameless entries are left out; beyond the cap nothing new is kept.
+TEST_F(Settings, PresetsKeepTheirOrderAndANameOnce)
+{
+    EXPECT_TRUE(device::SavedPresets().empty());
+    device::SavePreset("low", "battery.percent = 10\n");
+    device::SavePreset("card out", "card[\\Storage Card].present = 0\n");
+    device::SavePreset("low", "battery.percent = 12\n");
+    const std::vector<std::pair<std::string, std::string>> expected{{"low", "battery.percent = 12\n"},
+                                                                    {"card out", "card[\\Storage Card].present = 0\n"}};
+    EXPECT_EQ(device::SavedPresets(), expected);
+
+    Write("[presets]\n1\\name=\n1\\profile=ac.line = 1\n2\\name=kept\n2\\profile=ac.line = 0\nsize=2\n");
+    EXPECT_EQ(device::SavedPresets(), (std::vector<std::pair<std::string, std::string>>{{"kept", "ac.line = 0"}}));
+
+    for (int i = 0; i < device::kMaxPresets + 5; ++i)
+        device::SavePreset("p" + std::to_string(i), "ac.line = 1\n");
+    const auto presets = device::SavedPresets();
+    EXPECT_EQ(presets.size(), static_cast<std::size_t>(device::kMaxPresets));
+    EXPECT_EQ(presets.front().first, "kept");
+}
+
+} // namespace

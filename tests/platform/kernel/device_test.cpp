@@ -129,4 +129,66 @@ TEST_F(DeviceTest, ListenersHearEachChangeOnce)
     EXPECT_EQ(heard, 5);
 }
 
+// The device written as a profile reads back as the same device, with one change; the host's
+// device writes nothing. Card paths and backlight names keep their spelling, a card that is
+// out stays out.
+TEST_F(DeviceTest, ProfileTextRestoresTheSameDevice)
+{
+    EXPECT_EQ(device.ProfileText(), "");
+    EXPECT_FALSE(device.Simulated());
+    const char* const profiles[] = {
+        "battery.percent = 45\nbattery.flag = 9\nac.line = 1\nmemory.total = 64M\nmemory.free = 30M\n"
+        "card[\\Storage Card].total = 2G\ncard[\\Storage Card].free = 1500M\ncard[\\SD].present = 0\n"
+        "backlight.BrightNess = 10\nbacklight.@ = 3\n",
+        "store.total = 1T\nstore.free = 0\nbacklight = absent\n",
+        "CARD[\\Ä Karte\\].TOTAL = 0x10\ncard[\\ä karte].free = 1K\n",
+    };
+    for (const char* profile : profiles) {
+        SCOPED_TRACE(profile);
+        ASSERT_TRUE(device.RestoreProfileText(profile));
+        EXPECT_TRUE(device.Simulated());
+        const std::string written = device.ProfileText();
+        kernel::SimulatedDevice again;
+        int heard = 0;
+        again.Subscribe([&] { ++heard; });
+        ASSERT_TRUE(again.RestoreProfileText(written));
+        EXPECT_EQ(heard, 1);
+        EXPECT_EQ(again.ProfileText(), written);
+        EXPECT_EQ(again.BatteryFlag(), device.BatteryFlag());
+        EXPECT_EQ(again.Cards().size(), device.Cards().size());
+        EXPECT_EQ(again.Backlight(), device.Backlight());
+    }
+    // A card named twice in other spellings is one card, written under its first name.
+    EXPECT_EQ(device.ProfileText(), "card[\\Ä Karte\\].total = 16\ncard[\\Ä Karte\\].free = 1024\n");
+    // Restoring starts from the host's figures: nothing of the device before stays.
+    ASSERT_TRUE(device.RestoreProfileText("ac.line = 0\n"));
+    EXPECT_TRUE(device.Cards().empty());
+    EXPECT_EQ(device.ProfileText(), "ac.line = 0\n");
+}
+
+// Many lines of the same family each find their entry: later lines replace earlier ones of the
+// same (folded) card or value, and every other entry stays.
+TEST_F(DeviceTest, ManyCardAndBacklightLinesKeepOneEntryEach)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "card[\\Card " + std::to_string(i) + "].total = " + std::to_string(i) + "\ncard[\\card " +
+                std::to_string(i) + "\\].free = 1\nbacklight.Level" + std::to_string(i % 7) + " = " +
+                std::to_string(i) + "\n";
+    ASSERT_TRUE(device.ApplyProfile(text, nullptr));
+    EXPECT_EQ(device.Cards().size(), 3000u);
+    ASSERT_TRUE(device.CardFor(u"\\CARD 1234\\DCIM"));
+    EXPECT_EQ(device.CardFor(u"\\CARD 1234\\DCIM")->total, 1234u);
+    EXPECT_EQ(device.CardFor(u"\\CARD 1234\\DCIM")->free, 1u);
+    const auto values = device.BacklightValues();
+    ASSERT_EQ(values.size(), 7u);
+    EXPECT_EQ(values[0], (std::pair<std::u16string, DWORD>{u"Level0", 2996}));
+    EXPECT_EQ(values[6], (std::pair<std::u16string, DWORD>{u"Level6", 2995}));
+    // A profile over the device replaces its card in place and keeps the others.
+    ASSERT_TRUE(device.ApplyProfile("card[\\card 5].present = 0\n", nullptr));
+    EXPECT_EQ(device.Cards().size(), 3000u);
+    EXPECT_FALSE(device.CardFor(u"\\Card 5")->present);
+    EXPECT_EQ(device.Cards()[5].first, u"\\card 5");
+}
+
 } // namespace

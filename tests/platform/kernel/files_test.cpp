@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -234,6 +235,34 @@ TEST(FolderSearch, ListsEverythingButDotEntriesWithAttributes)
     ASSERT_EQ(ini.size(), 1u);
     EXPECT_EQ(ini[0].first, u"a.skin.ini");
     EXPECT_EQ(ListFolder(dir.DevicePath() + u"?.txt").size(), 1u);
+}
+
+// Names come by name without regard to case, as a desktop file system lists a folder, whatever
+// order the host keeps them in: ASCII by its upper cases ("_" after the letters), a shorter name
+// before its longer ones, names that differ only in case by their units.
+TEST(FolderSearch, ListsNamesWithoutRegardToCase)
+{
+    ScratchDir dir;
+    const std::vector<std::u16string> expected = {u".hidden", u"aab",    u"AAC",    u"Ab",    u"a_b",     u"Case",
+                                                  u"case",    u"set0",   u"set1",   u"set10", u"Set2",    u"set3",
+                                                  u"skin10",  u"skin30", u"skin40", u"zz",    u"\u00E9a", u"\u00C9b"};
+    // Made in an order of their own, folders among the files.
+    for (auto name = expected.rbegin(); name != expected.rend(); ++name) {
+        if (*name == u"set1" || *name == u"Set2")
+            fs::create_directory(dir / testsupport::U8(*name));
+        else
+            testsupport::WriteBytes(dir / testsupport::U8(*name), {0});
+    }
+    std::vector<std::u16string> seen;
+    for (auto& [name, attributes] : ListFolder(dir.DevicePath() + u"*.*"))
+        seen.push_back(name);
+    EXPECT_EQ(seen, expected);
+    // A mask keeps the order of what it lets through.
+    seen.clear();
+    for (auto& [name, attributes] : ListFolder(dir.DevicePath() + u"s*"))
+        seen.push_back(name);
+    EXPECT_EQ(seen, (std::vector<std::u16string>{u"set0", u"set1", u"set10", u"Set2", u"set3", u"skin10", u"skin30",
+                                                 u"skin40"}));
 }
 
 TEST(FolderSearch, ListsAFolderLongerThanOneReadOfTheHostListing)

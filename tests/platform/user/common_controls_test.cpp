@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QGraphicsView>
 #include <QComboBox>
 #include <QScrollBar>
@@ -274,6 +275,58 @@ TEST(ListView, ARefusedChangeKeepsTheState)
         EXPECT_FALSE(SetState(list, 1, 3, 3));
         EXPECT_EQ(SendMessageW(list, LVM_GETITEMSTATE, 1, 3), 0);
         EXPECT_TRUE(Only(s.heard, WM_NOTIFY, {LVN_ITEMCHANGED}).empty());
+    };
+    RunDialog(s, kPartListDialog);
+}
+
+// The second tap of a double tap (the same place, within the desktop's double-click time) selects
+// the row under it (or toggles its checkbox) like any tap, and is NM_DBLCLK when lifted: an owner
+// acting on NM_CLICK acts once. Taps further apart in time or place are clicks each.
+TEST(ListView, TheSecondTapOfADoubleTapIsADoubleClick)
+{
+    Session s;
+    s.body = [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, kList);
+        FillPartList(list);
+        QWidget* view = ViewportOf(dialog, kList);
+        RECT row1{LVIR_BOUNDS, 0, 0, 0};
+        ASSERT_TRUE(SendMessageW(list, LVM_GETSUBITEMRECT, 1, reinterpret_cast<LPARAM>(&row1)));
+        const QPoint text(row1.right / 2, (row1.top + row1.bottom) / 2);
+        const QPoint box(GetSystemMetrics(SM_CXSMICON) / 2, text.y());
+        // A tap at a given event time, in milliseconds.
+        const auto tapAt = [view](QPoint at, ulong time) {
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                event.setTimestamp(time);
+                QApplication::sendEvent(view, &event);
+            }
+        };
+        const auto codes = [&s] {
+            std::vector<UINT> out;
+            for (const Heard& h : Only(s.heard, WM_NOTIFY, {NM_CLICK, NM_DBLCLK}))
+                out.push_back(h.code);
+            s.heard.clear();
+            return out;
+        };
+        s.heard.clear();
+        tapAt(text, 10000);
+        tapAt(text, 10200);
+        EXPECT_EQ(codes(), (std::vector<UINT>{NM_CLICK, NM_DBLCLK}));
+        EXPECT_EQ(SendMessageW(list, LVM_GETSELECTIONMARK, 0, 0), 1);
+        // A third tap starts a new pair.
+        tapAt(text, 10300);
+        EXPECT_EQ(codes(), (std::vector<UINT>{NM_CLICK}));
+        // Too late, or elsewhere: clicks.
+        tapAt(text, 10800);
+        tapAt(QPoint(text.x() + 40, text.y()), 10900);
+        EXPECT_EQ(codes(), (std::vector<UINT>{NM_CLICK, NM_CLICK}));
+        // On a checkbox both taps toggle: it ends as it was.
+        const LRESULT before = SendMessageW(list, LVM_GETITEMSTATE, 1, LVIS_STATEIMAGEMASK);
+        tapAt(box, 20000);
+        tapAt(box, 20100);
+        EXPECT_EQ(SendMessageW(list, LVM_GETITEMSTATE, 1, LVIS_STATEIMAGEMASK), before);
+        EXPECT_EQ(codes(), (std::vector<UINT>{NM_CLICK, NM_DBLCLK}));
     };
     RunDialog(s, kPartListDialog);
 }

@@ -8,6 +8,10 @@
 // or the user action that made it. A tap on a row selects and focuses it and makes it the
 // selection mark; a tap on a checkbox toggles its state image between 1 (unchecked) and 2
 // (checked), as Space does for the focused row; NM_CLICK follows when the stylus is lifted.
+// The second tap of a double tap (at the same place, within the desktop's double-click time)
+// selects (or toggles) the same way, and is NM_DBLCLK when lifted:
+// an owner that acts on NM_CLICK (opening the folder of the row, whose list then changes under
+// the stylus) acts once per double tap.
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFocusEvent>
@@ -74,7 +78,13 @@ protected:
     void scrollContentsBy(int, int) override { viewport()->update(); }
 
 private:
+    // The second press of a double tap: the application merges no taps (the stylus has no
+    // double tap), so the list tells them apart by the events' own times and places.
+    bool SecondTap(const QMouseEvent* event);
+
     ListView* owner_;
+    ulong lastPressTime_ = 0; // the event time of the last single press, 0 after a double tap
+    QPointF lastPressAt_;
 };
 
 class ListView : public Control {
@@ -105,7 +115,7 @@ public:
 
     // Called by the widget.
     void Paint(QPainter& painter);
-    void Press(QPointF at);
+    void Press(QPointF at, bool second = false);
     void Release();
     void Key(QKeyEvent* event);
     void FocusChanged(bool in)
@@ -200,6 +210,7 @@ private:
     int pressedRow_ = -1;
     bool pressedCheck_ = false;
     bool pressing_ = false;
+    bool pressedTwice_ = false; // the press is the second of a double tap
     QPointF pressedAt_;
     gdi::Surface surface_;
 };
@@ -334,10 +345,11 @@ void ListView::ToggleCheck(int index)
     SetState(index, image == 2 ? kUnchecked : kChecked, LVIS_STATEIMAGEMASK);
 }
 
-void ListView::Press(QPointF at)
+void ListView::Press(QPointF at, bool second)
 {
     if (!enabled)
         return;
+    pressedTwice_ = second;
     if (list_ && !list_->hasFocus())
         list_->setFocus(::Qt::MouseFocusReason);
     const int index = RowAt(at);
@@ -368,6 +380,11 @@ void ListView::Release()
         return;
     pressing_ = false;
     const int index = Valid(pressedRow_) ? pressedRow_ : -1;
+    if (pressedTwice_) {
+        pressedTwice_ = false;
+        NotifyCode(NM_DBLCLK, index, pressedAt_);
+        return;
+    }
     NotifyCode(NM_CLICK, index, pressedAt_);
     if (index >= 0 && !pressedCheck_ && (listStyle_ & LVS_EX_ONECLICKACTIVATE))
         NotifyCode(LVN_ITEMACTIVATE, index, pressedAt_);
@@ -864,12 +881,28 @@ void ListWidget::resizeEvent(QResizeEvent* event)
         owner_->LayOutScrollBars();
 }
 
+bool ListWidget::SecondTap(const QMouseEvent* event)
+{
+    // The desktop's usual double-click time; a timeless event (0) never pairs.
+    constexpr ulong kDoubleTapMs = 400;
+    const ulong time = event->timestamp();
+    const QPointF at = event->position();
+    const bool second = time != 0 && lastPressTime_ != 0 && time >= lastPressTime_ &&
+                        time - lastPressTime_ <= kDoubleTapMs &&
+                        (at - lastPressAt_).manhattanLength() <= QApplication::startDragDistance();
+    // A third tap starts a new pair, as a third click does on the desktop.
+    lastPressTime_ = second ? 0 : time;
+    lastPressAt_ = at;
+    return second;
+}
+
 void ListWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != ::Qt::LeftButton || !owner_)
         return;
+    const bool second = SecondTap(event);
     Guarded("a list view tap", [&] {
-        owner_->Press(event->position());
+        owner_->Press(event->position(), second);
         return 0;
     });
 }

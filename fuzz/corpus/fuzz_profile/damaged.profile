@@ -1,0 +1,3 @@
+battery.percent = 300
+memory.total = 18446744073709551615T
+nothing
