@@ -15,7 +15,11 @@ bool CDialog::RunTemplate(HWND owner, DLGPROC procedure)
     const auto* dialogTemplate = static_cast<LPCDLGTEMPLATEW>(LoadResource(instance, found));
     if (!dialogTemplate)
         return false;
-    return DialogBoxIndirectParamW(instance, dialogTemplate, owner, procedure, 0) == 1;
+    const INT_PTR result = DialogBoxIndirectParamW(instance, dialogTemplate, owner, procedure, 0);
+    // The window and its menu bar are gone: their handles must not be used again.
+    hwnd = nullptr;
+    menuBar = nullptr;
+    return result == 1;
 }
 
 INT_PTR CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -240,7 +240,7 @@ TEST_F(DeviceExplorer, AMissingFolderShowsOnlyTheParent)
 
 TEST_F(DeviceExplorer, RowsAreDrawnWithIconsTextAndTheSelection)
 {
-    uitest::ShowScreen();
+    guitest::ShowScreen();
     Run(ScratchFolder(), [&](HWND dialog) {
         HWND list = ListOf(dialog);
         KeyTo(dialog, u"A.gif");

@@ -32,20 +32,6 @@ inline CResFactory* Factory()
     return factory;
 }
 
-// The screen shown in an active desktop window, as the device frame shows it, so that the
-// controls take the keyboard focus (a focused list draws its selection).
-inline void ShowScreen()
-{
-    static QGraphicsView* view = nullptr;
-    if (!view) {
-        view = new QGraphicsView(user::Screen::Get().Scene());
-        view->show();
-    }
-    QApplication::setActiveWindow(view);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
-    view->setFocus();
-}
-
 inline QWidget* WidgetOf(HWND dialog, int id)
 {
     user::Window* window = user::WindowOf(GetDlgItem(dialog, id));
@@ -73,10 +59,11 @@ inline void TypeInto(HWND dialog, int id, const QString& keys)
 
 inline void Command(HWND dialog, int command) { SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(command, 0), 0); }
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public guitest::WindowTest {
 protected:
     void SetUp() override
     {
+        guitest::WindowTest::SetUp();
         ASSERT_TRUE(guitest::Application());
         factory = Factory();
     }

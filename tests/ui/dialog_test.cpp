@@ -43,10 +43,11 @@ public:
     explicit CSilentDialog(CResFactory* f) : CModalDialog(f, resources::kEditDialog, resources::kOkCancelBar) {}
 };
 
-class Dialogs : public ::testing::Test {
+class Dialogs : public guitest::WindowTest {
 protected:
     void SetUp() override
     {
+        guitest::WindowTest::SetUp();
         ASSERT_TRUE(guitest::Application());
         gdi::SetScreenScale(2);
         kernel::SetModuleFileNameOverride(dir.DevicePath() + u"garbwise");
@@ -62,6 +63,7 @@ protected:
     {
         delete CResFactory::GetInstance();
         kernel::ClearModuleFileNameOverride();
+        guitest::WindowTest::TearDown();
     }
     void Language(const std::u16string& text)
     {
@@ -125,6 +127,8 @@ TEST_F(Dialogs, AClassWithoutOnOkStaysOpenUntilCancel)
     });
     EXPECT_FALSE(dialog.DoModal(nullptr));
     EXPECT_TRUE(openAfterOk);
+    // The dialog forgets its window once it is gone.
+    EXPECT_EQ(dialog.GetWindow(), nullptr);
     // Without text 1 the cancel key has an empty caption.
     EXPECT_EQ(keys, (std::vector<std::u16string>{u"    OK    ", u""}));
 }

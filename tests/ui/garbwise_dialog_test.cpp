@@ -1,6 +1,7 @@
 // The main window on the offscreen platform, driven through the message layer as the device
 // drives it: opening skins from the catalogue, items and parts, the canvas's picking, moving
 // and resizing, what it paints, and the commands of its menus.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -149,13 +150,7 @@ TEST_F(MainWindow, ASecondSkinReplacesTheFirstAndAFailedOpenKeepsIt)
         const std::u16string path = static_cast<SkinEntry*>(catalogue->items[classic])->path;
         fs::remove(dir / "skins" / "classic.skin.ini");
         std::u16string shown;
-        guitest::Later([&] {
-            HWND box = GetForegroundWindow();
-            for (user::Window* child : user::WindowOf(box)->children)
-                if (child->className == u"STATIC")
-                    shown = child->Text();
-            SendMessageW(box, WM_COMMAND, IDOK, 0);
-        });
+        guitest::Later([&] { shown = AnswerBox(IDOK); });
         SendMessageW(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(2000 + classic), 0), 0);
         EXPECT_EQ(shown, u"Invalid file: " + path);
         EXPECT_EQ(dialog.GetSkin(), carbon);
@@ -170,13 +165,7 @@ TEST_F(MainWindow, AFileWithoutSkinSectionsOpensWithAWarning)
     std::ofstream(dir / "skins" / "utf8.skin.ini") << "Name=Plain\r\n";
     Run([&](CGarbwiseDialog& dialog, HWND) {
         std::u16string shown;
-        guitest::Later([&] {
-            HWND box = GetForegroundWindow();
-            for (user::Window* child : user::WindowOf(box)->children)
-                if (child->className == u"STATIC")
-                    shown = child->Text();
-            SendMessageW(box, WM_COMMAND, IDOK, 0);
-        });
+        guitest::Later([&] { shown = AnswerBox(IDOK); });
         ASSERT_TRUE(Open(dialog, "skins\\utf8.skin.ini"));
         EXPECT_NE(shown.find(u"holds no section of a skin"), std::u16string::npos) << U8(shown);
         EXPECT_NE(dialog.GetSkin(), nullptr);
@@ -415,11 +404,7 @@ TEST_F(MainWindow, TheSavePromptWritesOnYesAndAFailedSaveKeepsTheWindowOpen)
         ASSERT_TRUE(Open(dialog, "skins\\aqua.skin.ini"));
         dialog.GetSkin()->GetBatteryStyle()->indicatorRect = RECT{3, 4, 55, 16};
         std::u16string caption;
-        guitest::Later([&] {
-            HWND box = GetForegroundWindow();
-            caption = user::WindowOf(box)->Text();
-            SendMessageW(box, WM_COMMAND, IDYES, 0);
-        });
+        guitest::Later([&] { AnswerBox(IDYES, &caption); });
         SendMessageW(window, WM_COMMAND, 100, 0);
         EXPECT_EQ(caption, u"Save skin?");
         CVantelSkin* saved = LoadSkin(dialog.GetSkinPath());
@@ -432,22 +417,24 @@ TEST_F(MainWindow, TheSavePromptWritesOnYesAndAFailedSaveKeepsTheWindowOpen)
         fs::create_directory(file);
         std::vector<std::u16string> shown;
         guitest::Later([&] {
-            HWND box = GetForegroundWindow();
-            shown.push_back(user::WindowOf(box)->Text());
-            SendMessageW(box, WM_COMMAND, IDYES, 0);
-            guitest::Later([&] {
-                HWND error = GetForegroundWindow();
-                for (user::Window* child : user::WindowOf(error)->children)
-                    if (child->className == u"STATIC")
-                        shown.push_back(child->Text());
-                SendMessageW(error, WM_COMMAND, IDOK, 0);
-            });
+            // The question, answered Yes, and then the error, answered OK.
+            guitest::Later([&] { shown.push_back(AnswerBox(IDOK)); });
+            shown.push_back(AnswerBox(IDYES));
         });
         SendMessageW(window, WM_COMMAND, IDOK, 0);
         ASSERT_EQ(shown.size(), 2u);
         EXPECT_EQ(shown[1], u"Could not save skin: " + std::u16string(dialog.GetSkinPath()) + u": it is a folder");
         EXPECT_TRUE(IsWindow(window));
         EXPECT_NE(dialog.GetSkin(), nullptr);
+    });
+}
+
+TEST_F(MainWindow, AnsweringABoxWhenNoneIsUpFailsTheTest)
+{
+    // Over the main window alone there is no box: the helper says so instead of answering it.
+    Run([&](CGarbwiseDialog&, HWND window) {
+        EXPECT_NONFATAL_FAILURE(AnswerBox(IDOK), "no message box is up");
+        EXPECT_TRUE(IsWindow(window));
     });
 }
 

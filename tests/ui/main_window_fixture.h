@@ -27,10 +27,11 @@ using testsupport::ScratchDir;
 using testsupport::U8;
 
 // The editor in a module folder of its own: the shipped language file and bundled skins.
-class MainWindow : public ::testing::Test {
+class MainWindow : public guitest::WindowTest {
 protected:
     void SetUp() override
     {
+        guitest::WindowTest::SetUp();
         ASSERT_TRUE(guitest::Application());
         gdi::SetScreenScale(2);
         const fs::path data = testsupport::InputPath("../../data");
@@ -52,6 +53,7 @@ protected:
         delete CResFactory::GetInstance();
         kernel::ClearModuleFileNameOverride();
         kernel::Device().Reset();
+        guitest::WindowTest::TearDown();
     }
 
     // Runs the main window with body inside its modal loop; the window ends by cancel.
@@ -99,14 +101,27 @@ protected:
         return text;
     }
 
-    // The text of a message box on top, after which it is answered with the button.
-    static std::u16string AnswerBox(int button)
+    // The text of the message box on top (and its caption, when asked), after which it is
+    // answered with the button. A failure of the test when no box is up (a box has a text
+    // without an id and its buttons).
+    static std::u16string AnswerBox(int button, std::u16string* caption = nullptr)
     {
-        HWND box = GetForegroundWindow();
-        std::u16string shown;
-        for (user::Window* child : user::WindowOf(box)->children)
-            if (child->className == u"STATIC")
-                shown = child->Text();
+        const HWND box = GetForegroundWindow();
+        user::Window* window = user::WindowOf(box);
+        const user::Window* text = nullptr;
+        bool buttons = false;
+        for (const user::Window* child : window ? window->children : std::vector<user::Window*>{}) {
+            if (child->className == u"STATIC" && child->id == 0)
+                text = child;
+            buttons = buttons || child->id == IDOK || child->id == IDYES || child->id == IDNO;
+        }
+        if (!text || !buttons) {
+            ADD_FAILURE() << "no message box is up to answer with " << button;
+            return {};
+        }
+        const std::u16string shown = text->Text();
+        if (caption)
+            *caption = window->Text();
         SendMessageW(box, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(button), 0), 0);
         return shown;
     }

@@ -1,8 +1,8 @@
 // Device contexts and the objects selected into them: bitmaps, pens, brushes, fonts.
 #include <cstring>
-#include <unordered_set>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/handle_table.h"
 #include "platform/gdi/surface.h"
 
 namespace gdi {
@@ -10,14 +10,14 @@ namespace gdi {
 namespace {
 
 // Never destroyed: objects may still be released while the program shuts down.
-std::unordered_set<Object*>& LiveObjects()
+HandleTable<Object, HandleKind::Object>& LiveObjects()
 {
-    static auto* live = new std::unordered_set<Object*>;
+    static auto* live = new HandleTable<Object, HandleKind::Object>;
     return *live;
 }
-std::unordered_set<DeviceContext*>& LiveContexts()
+HandleTable<DeviceContext, HandleKind::Context>& LiveContexts()
 {
-    static auto* live = new std::unordered_set<DeviceContext*>;
+    static auto* live = new HandleTable<DeviceContext, HandleKind::Context>;
     return *live;
 }
 
@@ -73,16 +73,18 @@ DeviceContext* NewContext()
     dc->pen = Stock().blackPen;
     dc->brush = Stock().white;
     dc->font = AsFont(StockSystemFont());
-    LiveContexts().insert(dc);
+    dc->handle = LiveContexts().Add(dc);
     return dc;
 }
 
 bool SelectedAnywhere(const Object* object)
 {
-    for (const DeviceContext* dc : LiveContexts())
-        if (dc->pen == object || dc->brush == object || FromFont(dc->font) == object || dc->bitmap == object)
-            return true;
-    return false;
+    bool selected = false;
+    LiveContexts().ForEach([&](const DeviceContext* dc) {
+        selected = selected || dc->pen == object || dc->brush == object || FromFont(dc->font) == object ||
+                   dc->bitmap == object;
+    });
+    return selected;
 }
 
 HBITMAP NewBitmap(int width, int height, bool monochrome)
@@ -101,29 +103,21 @@ T* Live(HGDIOBJ handle, ObjectKind kind)
 
 } // namespace
 
-void Object::RegisterObject(Object* object) { LiveObjects().insert(object); }
-void Object::UnregisterObject(Object* object) { LiveObjects().erase(object); }
+void Object::RegisterObject(Object* object) { object->handle = LiveObjects().Add(object); }
+void Object::UnregisterObject(Object* object) { LiveObjects().Remove(object->handle); }
 
-Object* ObjectOf(HGDIOBJ handle)
-{
-    auto* object = static_cast<Object*>(handle);
-    return object && LiveObjects().count(object) ? object : nullptr;
-}
+Object* ObjectOf(HGDIOBJ handle) { return handle ? LiveObjects().Find(handle) : nullptr; }
 
-std::size_t LiveObjectCount() { return LiveObjects().size(); }
-std::size_t LiveContextCount() { return LiveContexts().size(); }
+std::size_t LiveObjectCount() { return LiveObjects().Count(); }
+std::size_t LiveContextCount() { return LiveContexts().Count(); }
 
-DeviceContext* ContextOf(HDC dc)
-{
-    auto* context = reinterpret_cast<DeviceContext*>(dc);
-    return context && LiveContexts().count(context) ? context : nullptr;
-}
+DeviceContext* ContextOf(HDC dc) { return dc ? LiveContexts().Find(dc) : nullptr; }
 
 HBITMAP MakeBitmap(Surface surface)
 {
     auto* bitmap = new Bitmap;
     bitmap->surface = std::move(surface);
-    return reinterpret_cast<HBITMAP>(static_cast<Object*>(bitmap));
+    return static_cast<HBITMAP>(HandleOf(bitmap));
 }
 
 Surface* SurfaceOf(HBITMAP bitmap)
@@ -144,7 +138,7 @@ HDC MakeSurfaceDC(Surface* surface)
         return nullptr;
     DeviceContext* dc = NewContext();
     dc->surface = surface;
-    return reinterpret_cast<HDC>(dc);
+    return static_cast<HDC>(dc->handle);
 }
 
 } // namespace gdi
@@ -159,7 +153,7 @@ HDC CreateCompatibleDC(HDC dc)
     memory->defaultBitmap = Stock().defaultBitmap;
     memory->bitmap = memory->defaultBitmap;
     memory->surface = &memory->bitmap->surface;
-    return reinterpret_cast<HDC>(memory);
+    return static_cast<HDC>(memory->handle);
 }
 
 BOOL DeleteDC(HDC dc)
@@ -171,7 +165,7 @@ BOOL DeleteDC(HDC dc)
         context->bitmap->selectedInto = nullptr;
     if (context->ownsSurface && !context->bitmap)
         delete context->surface;
-    LiveContexts().erase(context);
+    LiveContexts().Remove(context->handle);
     delete context;
     return TRUE;
 }
@@ -280,7 +274,7 @@ HGDIOBJ GetStockObject(int index)
     case NULL_PEN:
         return HandleOf(stock.nullPen);
     case SYSTEM_FONT:
-        return StockSystemFont();
+        return HandleOf(StockSystemFont());
     default:
         return nullptr;
     }
@@ -345,7 +339,7 @@ HPEN CreatePen(int style, int width, COLORREF color)
     }
     pen->width = 1;
     pen->color = color & 0xFFFFFFu;
-    return reinterpret_cast<HPEN>(static_cast<Object*>(pen));
+    return static_cast<HPEN>(HandleOf(pen));
 }
 
 HBRUSH CreateSolidBrush(COLORREF color)
@@ -353,7 +347,7 @@ HBRUSH CreateSolidBrush(COLORREF color)
     auto* brush = new Brush;
     brush->style = BrushStyle::Solid;
     brush->color = color & 0xFFFFFFu;
-    return reinterpret_cast<HBRUSH>(static_cast<Object*>(brush));
+    return static_cast<HBRUSH>(HandleOf(brush));
 }
 
 // The brush keeps its own copy of the pattern, so the bitmap may be deleted afterwards.
@@ -365,7 +359,7 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap)
     auto* brush = new Brush;
     brush->style = BrushStyle::Pattern;
     brush->pattern = *pattern;
-    return reinterpret_cast<HBRUSH>(static_cast<Object*>(brush));
+    return static_cast<HBRUSH>(HandleOf(brush));
 }
 
 BOOL SetBrushOrgEx(HDC dc, int x, int y, LPPOINT previous)

@@ -44,23 +44,25 @@ struct Surface {
 
 enum class ObjectKind { Bitmap, Pen, Brush, Font };
 
-// Every HGDIOBJ, HBITMAP, HPEN, HBRUSH and HFONT is the address of its Object. Objects enter a
-// table of live handles when made and leave it when destroyed, so a stale or foreign handle is
-// refused with the device's failure value instead of being followed.
+// Every HGDIOBJ, HBITMAP, HPEN, HBRUSH and HFONT is an entry of the table of objects (see
+// handle_table.h), taken when the object is made and given up when it is destroyed: a stale or
+// foreign handle is refused with the device's failure value instead of being followed, and
+// never names a later object. HandleOf and ObjectOf turn one into the other.
 struct Object {
     explicit Object(ObjectKind k) : kind(k) { RegisterObject(this); }
     virtual ~Object() { UnregisterObject(this); }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     ObjectKind kind;
-    bool stock = false; // stock objects are never deleted
+    bool stock = false;     // stock objects are never deleted
+    void* handle = nullptr; // its entry in the table of objects
 
     static void RegisterObject(Object* object);
     static void UnregisterObject(Object* object);
 };
 // The live object behind a handle, or null.
 Object* ObjectOf(HGDIOBJ handle);
-inline HGDIOBJ HandleOf(Object* object) { return object; }
+inline HGDIOBJ HandleOf(Object* object) { return object ? object->handle : nullptr; }
 // How many objects and device contexts are alive (stock objects included), for leak checks.
 std::size_t LiveObjectCount();
 std::size_t LiveContextCount();
@@ -99,6 +101,7 @@ int GetFontObject(Object* font, int size, void* out);
 
 // The state of one device context. Text code reads surface, font, textColor, bkMode, bkColor.
 struct DeviceContext {
+    void* handle = nullptr;          // its entry in the table of device contexts
     Surface* surface = nullptr;      // what the DC draws on: its selected bitmap's, or a window's
     Bitmap* bitmap = nullptr;        // the selected bitmap of a memory DC, null for a surface DC
     Bitmap* defaultBitmap = nullptr; // the 1x1 monochrome bitmap a new memory DC starts with

@@ -1,4 +1,5 @@
 // Text through Qt's font engine, painted straight into the DC's surface; icons blended by alpha.
+#include "platform/gdi/handle_table.h"
 #include "platform/gdi/text.h"
 
 #include <QFont>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/crt/wide.h"
@@ -76,10 +76,10 @@ int ClampToInt(std::int64_t value) { return static_cast<int>(std::clamp<std::int
 
 QColor QtColor(std::uint32_t pixel) { return QColor::fromRgb(static_cast<QRgb>(pixel)); }
 
-std::unordered_set<const gdi::Icon*>& LiveIcons()
+gdi::HandleTable<const gdi::Icon, gdi::HandleKind::Icon>& LiveIcons()
 {
-    static auto* icons = new std::unordered_set<const gdi::Icon*>;
-    return *icons;
+    static auto* live = new gdi::HandleTable<const gdi::Icon, gdi::HandleKind::Icon>;
+    return *live;
 }
 
 } // namespace
@@ -187,15 +187,10 @@ HICON MakeIcon(int width, int height, std::vector<std::uint32_t> pixels)
     if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * height)
         return nullptr;
     auto* icon = new Icon{width, height, std::move(pixels)};
-    LiveIcons().insert(icon);
-    return reinterpret_cast<HICON>(icon);
+    return static_cast<HICON>(LiveIcons().Add(icon));
 }
 
-const Icon* IconOf(HICON handle)
-{
-    const auto* icon = reinterpret_cast<const Icon*>(handle);
-    return icon && LiveIcons().count(icon) ? icon : nullptr;
-}
+const Icon* IconOf(HICON handle) { return handle ? LiveIcons().Find(handle) : nullptr; }
 
 } // namespace gdi
 
@@ -234,7 +229,7 @@ BOOL DestroyIcon(HICON handle)
     const gdi::Icon* icon = gdi::IconOf(handle);
     if (!icon)
         return FALSE;
-    LiveIcons().erase(icon);
+    LiveIcons().Remove(handle);
     delete icon;
     return TRUE;
 }

@@ -1,5 +1,6 @@
-// The widget application, the device's looks (style, palette, face), dialog units and system
-// metrics of the screen profile, and the boundary where Qt calls into window procedures.
+// The widget application, the device's looks (style and palette), texts between the layer and
+// Qt, and the boundary where Qt calls into window procedures. Metrics and fonts are in
+// metrics.cpp.
 #include <QApplication>
 #include <QPalette>
 #include <QStyleFactory>
@@ -16,16 +17,6 @@ namespace user {
 namespace {
 
 ScreenHost screenHost;
-
-// Rounds half away from zero, as the device's MulDiv does.
-int MulDiv(int value, int numerator, int denominator)
-{
-    const long long product = static_cast<long long>(value) * numerator;
-    const long long half = denominator / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / denominator : -((-product + half) / denominator));
-}
-
-int Scale() { return gdi::ScreenScale(); }
 
 QPalette DevicePalette()
 {
@@ -52,6 +43,18 @@ QPalette DevicePalette()
     return palette;
 }
 
+// Every event Qt delivers is a dispatch into window code: a window destroyed while it is
+// handled is freed once the outermost one ends.
+class Application : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        DispatchScope dispatch;
+        return QApplication::notify(receiver, event);
+    }
+};
+
 bool DisplayAvailable()
 {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -77,7 +80,7 @@ bool EnsureApplication()
     static int argc = 1;
     static char name[] = "garbwise";
     static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
+    static QApplication* application = new Application(argc, argv);
     application->setApplicationName(QStringLiteral("garbwise"));
     application->setApplicationDisplayName(QStringLiteral("Vantel Garbwise"));
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
@@ -107,27 +110,6 @@ void FatalUnexpected(const char* where)
     std::_Exit(70);
 }
 
-int DialogUnitsToPixelsX(int units) { return MulDiv(units, 3 * Scale(), 2); }
-int DialogUnitsToPixelsY(int units) { return MulDiv(units, 13 * Scale(), 8); }
-
-QFont DeviceFontPixels(int pixels, bool bold)
-{
-    LOGFONTW description{};
-    description.lfHeight = -pixels;
-    description.lfWeight = FW_NORMAL;
-    const char16_t face[] = u"Tahoma";
-    std::copy(std::begin(face), std::end(face), description.lfFaceName);
-    gdi::Font font(description);
-    QFont qt = font.QtFont() ? *font.QtFont() : QFont();
-    qt.setPixelSize(pixels);
-    qt.setBold(bold);
-    qt.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-    qt.setStyleStrategy(QFont::NoAntialias);
-    return qt;
-}
-
-QFont DeviceFontPoints(int points, bool bold) { return DeviceFontPixels(MulDiv(points, 96 * Scale(), 72), bold); }
-
 QString ToQString(std::u16string_view text)
 {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -154,35 +136,3 @@ void SetScreenHost(ScreenHost host) { screenHost = std::move(host); }
 const ScreenHost& CurrentScreenHost() { return screenHost; }
 
 } // namespace user
-
-int GetSystemMetrics(int index)
-{
-    const int s = gdi::ScreenScale();
-    switch (index) {
-    case SM_CXSCREEN:
-        return 240 * s;
-    case SM_CYSCREEN:
-        return 320 * s;
-    case SM_CYCAPTION:
-    case SM_CYMENU:
-        return 26 * s;
-    case SM_CXVSCROLL:
-    case SM_CYHSCROLL:
-    case SM_CYVSCROLL:
-    case SM_CXHSCROLL:
-        return 13 * s;
-    case SM_CXBORDER:
-    case SM_CYBORDER:
-    case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME:
-        return 1;
-    case SM_CXICON:
-    case SM_CYICON:
-        return 32 * s;
-    case SM_CXSMICON:
-    case SM_CYSMICON:
-        return 16 * s;
-    default:
-        return 0;
-    }
-}

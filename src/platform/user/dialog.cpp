@@ -71,14 +71,17 @@ public:
         auto* client = new PaintedWidget(this, frame_);
         SetWidget(frame_, client);
         frame_->SetChrome((style & WS_CAPTION) == WS_CAPTION, true);
-        WatchContextGestures(this, client, false);
+        WatchContextGestures(this, client);
         return true;
     }
 
     LRESULT Proc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         const INT_PTR handled = procedure_ ? procedure_(Handle(), message, wParam, lParam) : 0;
-        if (!WindowOf(Handle()))
+        // A dialog destroyed while its modal loop runs ends the loop.
+        if (message == WM_DESTROY && loop)
+            loop->quit();
+        if (!Alive())
             return handled;
         if (handled) {
             // The result of a handled notification or command is DWL_MSGRESULT, 0 unless the
@@ -124,7 +127,8 @@ public:
     DLGPROC procedure_;
     QEventLoop* loop = nullptr;
     bool ended = false;
-    INT_PTR result = 0;
+    // Where EndDialog's result goes: the modal loop's own, which outlives the dialog.
+    INT_PTR* result = nullptr;
     bool fullScreen = false;
     bool dialogKeys = false;
 };
@@ -284,15 +288,20 @@ INT_PTR RunModal(Window* made, LPARAM param)
 {
     auto* dialog = static_cast<DialogWindow*>(made);
     const HWND handle = dialog->Handle();
-    Window* owner = dialog->owner;
-    const bool disableOwner = owner && owner->enabled;
+    // The owner is held by its handle: it may be destroyed while the dialog runs.
+    const HWND owner = dialog->owner ? dialog->owner->Handle() : nullptr;
+    const bool disableOwner = owner && IsWindowEnabled(owner);
     if (disableOwner)
-        EnableWindow(owner->Handle(), FALSE);
+        EnableWindow(owner, FALSE);
 
+    // A dialog destroyed without EndDialog answers 0.
+    INT_PTR result = 0;
+    dialog->result = &result;
     Window* first = FirstTabStop(dialog);
     const LRESULT focusDefault =
         SendMessageW(handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(first ? first->Handle() : nullptr), param);
-    INT_PTR result = -1;
+    if (!DialogOf(handle) && result == 0)
+        result = -1;
     if (DialogOf(handle)) {
         if (!dialog->ended) {
             Screen::Get().Add(dialog);
@@ -306,15 +315,20 @@ INT_PTR RunModal(Window* made, LPARAM param)
                 dialog->Widget()->setFocus();
             QEventLoop loop;
             dialog->loop = &loop;
-            while (!dialog->ended)
+            // The dialog may be destroyed by any event of the loop and freed right after it:
+            // each pass looks it up again by its handle.
+            while (DialogOf(handle) && !DialogOf(handle)->ended)
                 loop.exec();
-            dialog->loop = nullptr;
+            if (auto* still = DialogOf(handle))
+                still->loop = nullptr;
         }
-        result = dialog->result;
-        DestroyWindowObject(dialog);
+        if (auto* still = DialogOf(handle)) {
+            still->result = nullptr;
+            DestroyWindowObject(still);
+        }
     }
-    if (disableOwner && WindowOf(owner->Handle()))
-        EnableWindow(owner->Handle(), TRUE);
+    if (disableOwner && IsWindow(owner))
+        EnableWindow(owner, TRUE);
     // The style's cached pictures are keyed by each widget's palette, which an embedded dialog
     // has afresh: those of a closed dialog are never drawn again.
     QPixmapCache::clear();
@@ -364,7 +378,8 @@ BOOL EndDialog(HWND handle, INT_PTR result)
     if (!dialog)
         return FALSE;
     dialog->ended = true;
-    dialog->result = result;
+    if (dialog->result)
+        *dialog->result = result;
     if (dialog->loop)
         dialog->loop->quit();
     return TRUE;

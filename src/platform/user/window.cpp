@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <unordered_set>
+#include <cstdint>
+#include <deque>
+#include <vector>
 
 #include "platform/crt/wide.h"
 #include "platform/user/screen_impl.h"
@@ -18,10 +20,78 @@
 namespace user {
 namespace {
 
-std::unordered_set<Window*>& LiveWindows()
+// The window table: a handle is (generation << 32) | (slot + 1). A slot's generation grows
+// each time its window is destroyed, so an old handle never matches the slot's next window.
+struct Slot {
+    Window* window = nullptr;
+    std::uint32_t generation = 1;
+};
+
+struct WindowTable {
+    std::vector<Slot> entries;
+    std::deque<std::uint32_t> vacant; // entries without a window, reused oldest first
+
+    HWND Add(Window* window)
+    {
+        std::uint32_t index;
+        if (!vacant.empty()) {
+            index = vacant.front();
+            vacant.pop_front();
+        } else {
+            index = static_cast<std::uint32_t>(entries.size());
+            entries.push_back({});
+        }
+        entries[index].window = window;
+        return Encode(index, entries[index].generation);
+    }
+    void Remove(HWND handle)
+    {
+        std::uint32_t index = 0;
+        if (!Decode(handle, &index))
+            return;
+        entries[index].window = nullptr;
+        ++entries[index].generation;
+        vacant.push_back(index);
+    }
+    Window* Find(HWND handle) const
+    {
+        std::uint32_t index = 0;
+        return Decode(handle, &index) ? entries[index].window : nullptr;
+    }
+    bool Decode(HWND handle, std::uint32_t* index) const
+    {
+        const auto value = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
+        const auto low = static_cast<std::uint32_t>(value & 0xFFFFFFFFu);
+        const auto generation = static_cast<std::uint32_t>(value >> 32);
+        if (low == 0 || low > entries.size() || entries[low - 1].generation != generation || !entries[low - 1].window)
+            return false;
+        *index = low - 1;
+        return true;
+    }
+    static HWND Encode(std::uint32_t index, std::uint32_t generation)
+    {
+        const std::uint64_t value = (static_cast<std::uint64_t>(generation) << 32) | (index + 1);
+        return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value));
+    }
+};
+
+WindowTable& Table()
 {
-    static std::unordered_set<Window*> windows;
-    return windows;
+    static auto* table = new WindowTable; // lives as long as the process
+    return *table;
+}
+
+// Destroyed windows wait here for the outermost dispatch to end.
+std::vector<Window*>& Retired()
+{
+    static auto* retired = new std::vector<Window*>;
+    return *retired;
+}
+
+void Retire(Window* window)
+{
+    Retired().push_back(window);
+    dispatch::anyRetired = true;
 }
 
 Window* captureWindow = nullptr;
@@ -106,10 +176,48 @@ QPoint ClientOrigin(Window* window)
 
 } // namespace
 
-Window* WindowOf(HWND handle)
+Window* WindowOf(HWND handle) { return handle ? Table().Find(handle) : nullptr; }
+
+void dispatch::FreeRetired()
 {
-    auto* window = reinterpret_cast<Window*>(handle);
-    return handle && LiveWindows().count(window) ? window : nullptr;
+    // Freeing sends nothing; a destructor that destroyed another window would add to the list.
+    while (!Retired().empty()) {
+        std::vector<Window*> batch;
+        batch.swap(Retired());
+        for (Window* window : batch)
+            delete window;
+    }
+    anyRetired = false;
+}
+
+std::size_t LiveWindowCount()
+{
+    std::size_t count = 0;
+    for (const Slot& slot : Table().entries)
+        count += slot.window && slot.window->madeByLayer ? 1 : 0;
+    return count;
+}
+
+void ResetWindowing()
+{
+    {
+        DispatchScope scope;
+        // Top-level windows first: each takes its children and owned windows with it.
+        // Indices, not iterators: a WM_DESTROY handler may make windows and grow the table.
+        for (const bool topLevel : {true, false}) {
+            for (std::size_t i = 0; i < Table().entries.size(); ++i) {
+                Window* window = Table().entries[i].window;
+                if (window && window->madeByLayer && !window->destroying && window->IsTopLevel() == topLevel)
+                    DestroyWindowObject(window);
+            }
+        }
+    }
+    captureWindow = nullptr;
+    if (QCoreApplication::instance()) {
+        // Messages posted to the windows of the test that ends are dropped with them.
+        QCoreApplication::removePostedEvents(&Queue(), PostedMessage::Kind());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 Window::Window(const CreateParams& params)
@@ -117,20 +225,27 @@ Window::Window(const CreateParams& params)
       text_(params.text)
 {
     enabled = !(params.style & WS_DISABLED);
-    LiveWindows().insert(this);
+    handle_ = Table().Add(this);
     if (parent)
         parent->children.push_back(this);
 }
 
-Window::~Window()
+Window::~Window() { Unlink(); }
+
+void Window::Unlink()
 {
+    if (!linked_)
+        return;
+    linked_ = false;
+    Table().Remove(handle_);
     if (captureWindow == this)
         captureWindow = nullptr;
+    // The parent pointer stays: code still running for this window may read it, and the
+    // parent is freed no earlier than this window.
     if (parent) {
         auto& siblings = parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
-    LiveWindows().erase(this);
     // Qt deletes the widgets later, after the event that led here has been handled. Until then
     // they take no event: hiding them moves the focus, and their handlers would reach this
     // window, which is gone.
@@ -140,6 +255,8 @@ Window::~Window()
             child->installEventFilter(&Deaf());
         widget_->hide();
         widget_->deleteLater();
+        widget_ = nullptr;
+        client_ = nullptr;
     }
 }
 
@@ -150,12 +267,12 @@ void Window::SetWidget(QWidget* widget, QWidget* client)
     widget_ = widget;
     client_ = client;
     if (widget) {
-        widget->setProperty("garbwiseWindow", QVariant::fromValue(static_cast<void*>(this)));
+        widget->setProperty("garbwiseWindow", QVariant::fromValue(static_cast<void*>(handle_)));
         if (!enabled && parent)
             widget->setEnabled(false);
     }
     if (client)
-        client->setProperty("garbwiseWindow", QVariant::fromValue(static_cast<void*>(this)));
+        client->setProperty("garbwiseWindow", QVariant::fromValue(static_cast<void*>(handle_)));
 }
 
 void Window::SetText(std::u16string text)
@@ -209,7 +326,8 @@ LRESULT Window::DefaultProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void Window::NotifyCommand(WORD code)
 {
-    if (parent)
+    // A control destroyed by an earlier notification tells its parent nothing more.
+    if (parent && Alive())
         SendMessageW(parent->Handle(), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), code),
                      reinterpret_cast<LPARAM>(Handle()));
 }
@@ -218,7 +336,7 @@ LRESULT Window::NotifyParent(NMHDR& header)
 {
     header.hwndFrom = Handle();
     header.idFrom = static_cast<UINT_PTR>(id);
-    if (!parent)
+    if (!parent || !Alive())
         return 0;
     return SendMessageW(parent->Handle(), WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&header));
 }
@@ -226,8 +344,11 @@ LRESULT Window::NotifyParent(NMHDR& header)
 Window* CreateWindowObject(std::unique_ptr<Window> owned)
 {
     Window* window = owned.release();
+    window->madeByLayer = true;
     if (!window->Create()) {
-        delete window;
+        DispatchScope dispatch;
+        window->Unlink();
+        Retire(window);
         return nullptr;
     }
     if (SendMessageW(window->Handle(), WM_CREATE, 0, 0) == -1) {
@@ -243,21 +364,36 @@ void DestroyWindowObject(Window* window)
 {
     if (!window || window->destroying)
         return;
+    // Outside any other dispatch the window is freed when this one ends.
+    DispatchScope dispatch;
     window->destroying = true;
-    SendMessageW(window->Handle(), WM_DESTROY, 0, 0);
-    // Children go first, last made first; then the windows it owns (its soft-key bar).
-    while (!window->children.empty())
-        DestroyWindowObject(window->children.back());
+    const HWND handle = window->Handle();
+    SendMessageW(handle, WM_DESTROY, 0, 0);
+    // Children go first, last made first; then the windows it owns (its soft-key bar). A
+    // WM_DESTROY handler may have destroyed some of them already.
+    const std::vector<Window*> children = window->children;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if ((*it)->Alive())
+            DestroyWindowObject(*it);
+    }
     std::vector<Window*> owned;
-    for (Window* w : LiveWindows()) {
-        if (w->owner == window && w->IsTopLevel())
-            owned.push_back(w);
+    for (const Slot& slot : Table().entries) {
+        if (slot.window && slot.window->owner == window && slot.window->IsTopLevel())
+            owned.push_back(slot.window);
     }
     for (Window* w : owned)
         DestroyWindowObject(w);
-    if (window->IsTopLevel() && qobject_cast<QApplication*>(QCoreApplication::instance()))
+    const bool topLevel = window->IsTopLevel();
+    if (topLevel && qobject_cast<QApplication*>(QCoreApplication::instance()))
         Screen::Get().Remove(window);
-    delete window;
+    window->Unlink();
+    // Windows owned by this one forget it.
+    for (const Slot& slot : Table().entries) {
+        if (slot.window && slot.window->owner == window)
+            slot.window->owner = nullptr;
+    }
+    if (window->madeByLayer)
+        Retire(window);
 }
 
 } // namespace user
@@ -270,6 +406,7 @@ LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
     Window* window = WindowOf(handle);
     if (!window)
         return 0;
+    user::DispatchScope dispatch;
     return window->Proc(message, wParam, lParam);
 }
 
@@ -540,7 +677,7 @@ HWND GetFocus()
     }
     for (QWidget* w = focused; w; w = w->parentWidget()) {
         void* owner = w->property("garbwiseWindow").value<void*>();
-        if (Window* window = WindowOf(reinterpret_cast<HWND>(owner)))
+        if (Window* window = WindowOf(static_cast<HWND>(owner)))
             return window->Handle();
     }
     return nullptr;

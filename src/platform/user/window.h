@@ -3,8 +3,10 @@
 // screen's coordinates, the stylus and its capture, keyboard focus and system metrics.
 //
 // A window handle names one of the layer's window objects; a stale or foreign handle is refused
-// with the device's failure value. Screen coordinates are those of the emulated screen: (0, 0)
-// is its top-left corner, above the title bar.
+// with the device's failure value, and the handle of a destroyed window never names a later
+// one. DestroyWindow sends WM_DESTROY and takes the window off the screen at once; code still
+// running for it (a control that notified its parent) may go on until it returns. Screen coordinates are those of the
+// emulated screen: (0, 0) is its top-left corner, above the title bar.
 #pragma once
 
 #include "platform/wintypes.h"

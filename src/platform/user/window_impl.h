@@ -4,8 +4,10 @@
 
 #include <QFont>
 #include <QPoint>
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,9 +24,36 @@ namespace user {
 
 class Window;
 
-// The live window behind a handle, or null for a stale or foreign one.
+// The live window behind a handle, or null for a stale or foreign one. A handle is a slot of
+// the window table and the slot's generation: once its window is destroyed, the handle names
+// nothing, even after the slot holds another window.
 Window* WindowOf(HWND handle);
-inline HWND HandleOf(const Window* window) { return reinterpret_cast<HWND>(const_cast<Window*>(window)); }
+
+// A dispatch into window code: SendMessageW, DestroyWindow and every event Qt delivers. A
+// destroyed window is unlinked at once but freed only when the outermost dispatch ends, so
+// code still running on its behalf (a control after notifying its parent) may use it.
+namespace dispatch {
+inline int depth = 0;
+inline bool anyRetired = false; // a destroyed window waits to be freed
+void FreeRetired();
+} // namespace dispatch
+class DispatchScope {
+public:
+    DispatchScope() { ++dispatch::depth; }
+    ~DispatchScope()
+    {
+        if (--dispatch::depth == 0 && dispatch::anyRetired)
+            dispatch::FreeRetired();
+    }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+};
+
+// For tests: the windows of the layer that still have a handle, and a reset of the layer that
+// destroys them all and frees every destroyed one (their places on the screen, the capture and
+// the messages posted to them go with them).
+std::size_t LiveWindowCount();
+void ResetWindowing();
 
 // What CreateWindowExW and the dialog manager hand a new window: pixels, not dialog units.
 struct CreateParams {
@@ -55,7 +84,10 @@ public:
     // and shows the backing surface (the same for most controls).
     QWidget* Widget() const { return widget_; }
     QWidget* Client() const { return client_ ? client_.data() : widget_.data(); }
-    HWND Handle() const { return HandleOf(this); }
+    // Stays the same for the window's life; stale once it is destroyed.
+    HWND Handle() const { return handle_; }
+    // Whether the window still has its handle (false from DestroyWindow on).
+    bool Alive() const { return WindowOf(handle_) == this; }
     bool IsTopLevel() const { return parent == nullptr; }
 
     // Texts: every window keeps its text here; a control shows it through TextChanged.
@@ -89,12 +121,21 @@ public:
     bool enabled = true;
     bool destroying = false;
 
+    // The end of DestroyWindow: the handle goes stale, the window leaves its parent, the
+    // capture and the screen, and its widgets are hidden and deleted by Qt later.
+    void Unlink();
+    // Made by CreateWindowObject, so freed by the layer once destroyed; a window that code
+    // of its own made and keeps (a stand-in) is only unlinked.
+    bool madeByLayer = false;
+
 protected:
     // Controls make their widget here; windows that paint use a PaintedWidget.
     void SetWidget(QWidget* widget, QWidget* client = nullptr);
     std::u16string text_;
 
 private:
+    HWND handle_ = nullptr;
+    bool linked_ = true;
     QPointer<QWidget> widget_;
     QPointer<QWidget> client_;
     gdi::Surface backing_;
@@ -131,10 +172,12 @@ bool SendKeyDown(Window* window, QKeyEvent* event);
 bool ReceivesOwnKey(QWidget* widget);
 
 // Tap-and-hold and the right button on any window's widget: WM_CONTEXTMENU to the window
-// (which hands it to its parent when it does not take it). Installed on every control. A
-// dialog's own surface takes the right button only: on the device the gesture is the controls'
-// (a press held still on the canvas is a drag that has not moved yet).
-void WatchContextGestures(Window* window, QWidget* widget, bool hold = true);
+// (which hands it to its parent when it does not take it). Installed on every control and on
+// a dialog's own surface. A press that moves is a drag and never a hold. beforeRight runs
+// first for the right button: a list selects the row under the pointer, as a press does
+// before it is held.
+void WatchContextGestures(Window* window, QWidget* widget, bool hold = true,
+                          std::function<void(QPointF)> beforeRight = {});
 
 // The controls' framework: one factory per class name, in the table of controls.cpp. A control
 // keeps its creation parameters and makes its widget inside the parent's client widget.
@@ -183,6 +226,7 @@ void DestroyWindowObject(Window* window);
 template <typename F>
 auto Guarded(const char* where, F&& f) -> decltype(f())
 {
+    DispatchScope dispatch;
     try {
         return f();
     } catch (...) {

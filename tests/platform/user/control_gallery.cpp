@@ -13,6 +13,7 @@
 #include "platform/device/launcher.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
+#include "support/control_support.h"
 #include "platform/user/common_controls.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
@@ -40,18 +41,6 @@ HICON MakeFolderIcon(int size)
         }
     }
     return gdi::MakeIcon(size, size, std::move(pixels));
-}
-
-HTREEITEM AddNode(HWND tree, HTREEITEM parent, const char16_t* text, int image, LPARAM param)
-{
-    TVINSERTSTRUCTW insert{};
-    insert.hParent = parent;
-    insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM;
-    insert.item.pszText = const_cast<LPWSTR>(text);
-    insert.item.iImage = image;
-    insert.item.lParam = param;
-    return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
 void AddRow(HWND list, int at, const char16_t* text, LPARAM param)
@@ -99,17 +88,17 @@ void FillControls(HWND dialog)
         ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), ILC_MASK | ILC_COLOR, 4, 0);
     ImageList_AddIcon(images, folderIcon);
     SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images));
-    HTREEITEM text = AddNode(tree, TVI_ROOT, u"Text", 0, 0);
-    HTREEITEM label = AddNode(tree, text, u"Label", 1, 1);
-    AddNode(tree, text, u"Value", 1, 2);
+    HTREEITEM text = controltest::InsertTreeItem(tree, TVI_ROOT, u"Text", 0, 0);
+    HTREEITEM label = controltest::InsertTreeItem(tree, text, u"Label", 1, 1);
+    controltest::InsertTreeItem(tree, text, u"Value", 1, 2);
     SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(text));
-    HTREEITEM indicator = AddNode(tree, TVI_ROOT, u"Indicator", 0, 0);
-    HTREEITEM red = AddNode(tree, indicator, u"Red zone", 0, 0);
+    HTREEITEM indicator = controltest::InsertTreeItem(tree, TVI_ROOT, u"Indicator", 0, 0);
+    HTREEITEM red = controltest::InsertTreeItem(tree, indicator, u"Red zone", 0, 0);
     for (const char16_t* name : {u"Color 1", u"Color 2", u"Color 3", u"Color 4", u"Border"})
-        AddNode(tree, red, name, 1, 3);
+        controltest::InsertTreeItem(tree, red, name, 1, 3);
     SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(red));
     SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(indicator));
-    AddNode(tree, TVI_ROOT, u"Brightness", 0, 0);
+    controltest::InsertTreeItem(tree, TVI_ROOT, u"Brightness", 0, 0);
     SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(label));
 
     const int channels[] = {200, 128, 40};

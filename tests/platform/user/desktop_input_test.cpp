@@ -63,10 +63,11 @@ const ControlTemplate kControls[] = {
 const DialogTemplate kDialog = {WS_POPUP | WS_CAPTION, u"Keys", u"MS Shell Dlg", 8, 130, 58, kControls,
                                 std::size(kControls)};
 
-class DesktopInput : public ::testing::Test {
+class DesktopInput : public guitest::WindowTest {
 protected:
     void SetUp() override
     {
+        guitest::WindowTest::SetUp();
         ASSERT_TRUE(guitest::Application());
         gdi::SetScreenScale(2);
         keysSeen = &keys;
@@ -78,6 +79,7 @@ protected:
         keysSeen = nullptr;
         watchMessages = nullptr;
         commandsSeen = nullptr;
+        guitest::WindowTest::TearDown();
     }
     // Runs a dialog without owner, as the editor's main window runs, with body inside its loop.
     void Run(const std::function<void(HWND)>& body)

@@ -76,10 +76,11 @@ const ControlTemplate kControls[] = {
 const DialogTemplate kDialog = {WS_POPUP | WS_CAPTION, u"Test", u"MS Shell Dlg", 8, 130, 58, kControls,
                                 std::size(kControls)};
 
-class Windows : public ::testing::Test {
+class Windows : public guitest::WindowTest {
 protected:
     void SetUp() override
     {
+        guitest::WindowTest::SetUp();
         ASSERT_TRUE(guitest::Application());
         gdi::SetScreenScale(2);
         recorder = &record;
@@ -88,6 +89,7 @@ protected:
     {
         recorder = nullptr;
         gdi::SetScreenScale(2);
+        guitest::WindowTest::TearDown();
     }
     INT_PTR Run(HWND owner = nullptr, LPARAM param = 0)
     {
@@ -369,6 +371,7 @@ class Stylus : public Windows {
 protected:
     void SetUp() override
     {
+        guitest::WindowTest::SetUp();
         Windows::SetUp();
         view = std::make_unique<QGraphicsView>(user::Screen::Get().Scene());
         view->setFrameShape(QFrame::NoFrame);
@@ -438,17 +441,21 @@ TEST_F(Stylus, TheRightButtonAndAHeldPressOnAControlAskForTheContextMenu)
                     ClientToScreen(dialog, &at);
                     clicked = at;
                     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, OnView(at));
-                    // Held still on the dialog's own surface: a drag that has not moved yet.
+                    // Held still on the dialog's own surface: the press ends there as a tap,
+                    // and the request comes when the stylus lifts; the moves and the release
+                    // after the hold are not the window's.
                     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, OnView(at));
-                    QTest::qWait(700);
-                    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, OnView(at));
+                    guitest::WaitFor([&] { return !record.Of(WM_LBUTTONUP).empty(); }, 2000);
+                    QTest::mouseMove(view->viewport(), OnView(POINT{at.x + 20, at.y}));
+                    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, OnView(POINT{at.x + 20, at.y}));
+                    guitest::WaitFor([&] { return record.Of(WM_CONTEXTMENU).size() >= 2; }, 2000);
                     // Held still on a control: the control asks, and its parent gets the request.
                     edit = GetDlgItem(dialog, 1002);
                     RECT r{};
                     GetWindowRect(edit, &r);
                     onEdit = POINT{r.left + 5, r.top + 5};
                     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, OnView(onEdit));
-                    guitest::WaitFor([&] { return record.Of(WM_CONTEXTMENU).size() >= 2; }, 2000);
+                    guitest::WaitFor([&] { return record.Of(WM_CONTEXTMENU).size() >= 3; }, 2000);
                     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, OnView(onEdit));
                     // A press that moves is a drag, not a hold.
                     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, OnView(onEdit));
@@ -463,13 +470,28 @@ TEST_F(Stylus, TheRightButtonAndAHeldPressOnAControlAskForTheContextMenu)
     };
     EXPECT_EQ(Run(), IDOK);
     const auto asked = record.Of(WM_CONTEXTMENU);
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(reinterpret_cast<HWND>(asked[0].wParam), record.dialog);
-    EXPECT_EQ(GET_X_LPARAM(asked[0].lParam), clicked.x);
-    EXPECT_EQ(GET_Y_LPARAM(asked[0].lParam), clicked.y);
-    EXPECT_EQ(reinterpret_cast<HWND>(asked[1].wParam), edit);
-    EXPECT_EQ(GET_X_LPARAM(asked[1].lParam), onEdit.x);
-    EXPECT_EQ(GET_Y_LPARAM(asked[1].lParam), onEdit.y);
+    ASSERT_EQ(asked.size(), 3u);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(reinterpret_cast<HWND>(asked[i].wParam), record.dialog);
+        EXPECT_EQ(GET_X_LPARAM(asked[i].lParam), clicked.x);
+        EXPECT_EQ(GET_Y_LPARAM(asked[i].lParam), clicked.y);
+    }
+    EXPECT_EQ(reinterpret_cast<HWND>(asked[2].wParam), edit);
+    EXPECT_EQ(GET_X_LPARAM(asked[2].lParam), onEdit.x);
+    EXPECT_EQ(GET_Y_LPARAM(asked[2].lParam), onEdit.y);
+    // The held press reached the dialog as one tap at its point, ended before the request.
+    std::vector<UINT> stylus;
+    for (const Message& m : record.messages) {
+        if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP || m.message == WM_MOUSEMOVE ||
+            m.message == WM_CONTEXTMENU)
+            stylus.push_back(m.message);
+    }
+    const std::vector<UINT> expected = {WM_CONTEXTMENU, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CONTEXTMENU, WM_CONTEXTMENU};
+    EXPECT_EQ(stylus, expected);
+    const auto up = record.Of(WM_LBUTTONUP);
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(GET_X_LPARAM(up[0].lParam), 40);
+    EXPECT_EQ(GET_Y_LPARAM(up[0].lParam), 120);
 }
 
 TEST_F(Stylus, PaintingDrawsIntoTheWindowAndTheScreenShowsIt)

@@ -106,7 +106,12 @@ public:
         QResizeEvent resize(list_->size(), QSize());
         QApplication::sendEvent(list_, &resize);
         SetWidget(list_, list_->viewport());
-        WatchContextGestures(this, list_->viewport());
+        // The right button selects the row under the pointer first, as a press held still does,
+        // so that the menu is the row's.
+        WatchContextGestures(this, list_->viewport(), true, [this](QPointF at) {
+            if (enabled)
+                Select(RowAt(at));
+        });
         Measure();
         return true;
     }
@@ -193,6 +198,20 @@ private:
     LRESULT NotifyChange(UINT code, int index, UINT newState, UINT oldState, UINT changed);
     void NotifyCode(UINT code, int index = -1, QPointF at = {});
 
+    // The messages' handlers.
+    LRESULT SetExtendedStyle(DWORD mask, DWORD value);
+    LRESULT InsertColumn(int index, const LVCOLUMNW* column);
+    BOOL SetColumnWidth(int index, int width);
+    int ColumnWidth(int index) const;
+    LRESULT GetItemText(int index, LVITEMW* item) const;
+    BOOL SetItemText(int index, const LVITEMW* item);
+    BOOL SetItemState(int index, const LVITEMW* item);
+    UINT ItemState(int index, UINT mask) const;
+    int NextItem(int after, UINT flags) const;
+    int SelectedCount() const;
+    int SetSelectionMark(int index);
+    BOOL DeleteRow(int index);
+    BOOL DeleteAll();
     LRESULT Insert(const LVITEMW* item);
     BOOL GetItem(LVITEMW* item) const;
     BOOL SetItem(const LVITEMW* item);
@@ -300,7 +319,8 @@ bool ListView::SetState(int index, UINT state, UINT mask)
     const UINT wanted = (old & ~mask) | (state & mask);
     if (wanted == old)
         return true;
-    if (NotifyChange(LVN_ITEMCHANGING, index, wanted, old, LVIF_STATE) != 0)
+    // The parent may refuse the change, or destroy the list while it is asked.
+    if (NotifyChange(LVN_ITEMCHANGING, index, wanted, old, LVIF_STATE) != 0 || !Alive())
         return false;
     // One row holds the focus, and with LVS_SINGLESEL one the selection: the others give it up
     // first, each with its own notifications.
@@ -714,132 +734,184 @@ void ListView::Sort(PFNLVCOMPARE compare, LPARAM sortParam)
     Refresh();
 }
 
+// One handler per message of more than a line, each with the message's parameters.
+LRESULT ListView::SetExtendedStyle(DWORD mask, DWORD value)
+{
+    const DWORD old = listStyle_;
+    if (!mask)
+        mask = 0xFFFFFFFFu;
+    listStyle_ = (old & ~mask) | (value & mask);
+    if (Checkboxes() && !(old & LVS_EX_CHECKBOXES)) {
+        for (Row& row : rows_) {
+            if (StateImage(row.state) == 0)
+                row.state |= kUnchecked;
+        }
+    }
+    if (!OwnerDrawn())
+        Measure();
+    Refresh();
+    return old;
+}
+
+LRESULT ListView::InsertColumn(int index, const LVCOLUMNW* column)
+{
+    if (!column || index < 0)
+        return -1;
+    Column made;
+    if (column->mask & LVCF_FMT)
+        made.format = column->fmt;
+    if (column->mask & LVCF_WIDTH)
+        made.width = std::max(0, column->cx);
+    if ((column->mask & LVCF_TEXT) && column->pszText)
+        made.text = column->pszText;
+    const int at = std::min(index, static_cast<int>(columns_.size()));
+    columns_.insert(columns_.begin() + at, std::move(made));
+    LayOutScrollBars();
+    Refresh();
+    return at;
+}
+
+BOOL ListView::SetColumnWidth(int index, int width)
+{
+    if (index < 0 || index >= static_cast<int>(columns_.size()))
+        return FALSE;
+    columns_[static_cast<std::size_t>(index)].width = std::max(0, width);
+    LayOutScrollBars();
+    Refresh();
+    return TRUE;
+}
+
+int ListView::ColumnWidth(int index) const
+{
+    return index >= 0 && index < static_cast<int>(columns_.size()) ? columns_[static_cast<std::size_t>(index)].width
+                                                                   : 0;
+}
+
+LRESULT ListView::GetItemText(int index, LVITEMW* item) const
+{
+    if (!item)
+        return 0;
+    item->iItem = index;
+    item->mask = LVIF_TEXT;
+    return GetItem(item) ? static_cast<LRESULT>(std::char_traits<char16_t>::length(item->pszText)) : 0;
+}
+
+BOOL ListView::SetItemText(int index, const LVITEMW* given)
+{
+    if (!given)
+        return FALSE;
+    LVITEMW item = *given;
+    item.iItem = index;
+    item.mask = LVIF_TEXT;
+    return SetItem(&item);
+}
+
+BOOL ListView::SetItemState(int index, const LVITEMW* item)
+{
+    if (!item)
+        return FALSE;
+    return SetState(index, item->state, item->stateMask) ? TRUE : FALSE;
+}
+
+UINT ListView::ItemState(int index, UINT mask) const
+{
+    return Valid(index) ? rows_[static_cast<std::size_t>(index)].state & mask : 0;
+}
+
+int ListView::NextItem(int after, UINT flags) const
+{
+    flags &= LVNI_FOCUSED | LVNI_SELECTED;
+    for (int i = after < 0 ? 0 : after + 1; i < Count(); ++i) {
+        if ((rows_[static_cast<std::size_t>(i)].state & flags) == flags)
+            return i;
+    }
+    return -1;
+}
+
+int ListView::SelectedCount() const
+{
+    return static_cast<int>(
+        std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return (r.state & LVIS_SELECTED) != 0; }));
+}
+
+int ListView::SetSelectionMark(int index)
+{
+    const int previous = mark_;
+    mark_ = Valid(index) ? index : -1;
+    return previous;
+}
+
+BOOL ListView::DeleteRow(int index)
+{
+    if (!Valid(index))
+        return FALSE;
+    rows_.erase(rows_.begin() + index);
+    ShiftMark(index, -1);
+    LayOutScrollBars();
+    Refresh();
+    return TRUE;
+}
+
+BOOL ListView::DeleteAll()
+{
+    NMLISTVIEW note{};
+    note.hdr.code = LVN_DELETEALLITEMS;
+    note.iItem = -1;
+    Guarded("a list view notification", [&] { return NotifyParent(note.hdr); });
+    rows_.clear();
+    mark_ = -1;
+    LayOutScrollBars();
+    Refresh();
+    return TRUE;
+}
+
 LRESULT ListView::Proc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const int index = static_cast<int>(static_cast<INT_PTR>(wParam));
+    auto* rect = reinterpret_cast<RECT*>(lParam);
     switch (message) {
     case LVM_GETITEMCOUNT:
         return Count();
-    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-        const DWORD old = listStyle_;
-        const DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
-        listStyle_ = (old & ~mask) | (static_cast<DWORD>(lParam) & mask);
-        if (Checkboxes() && !(old & LVS_EX_CHECKBOXES)) {
-            for (Row& row : rows_) {
-                if (StateImage(row.state) == 0)
-                    row.state |= kUnchecked;
-            }
-        }
-        if (!OwnerDrawn())
-            Measure();
-        Refresh();
-        return old;
-    }
+    case LVM_SETEXTENDEDLISTVIEWSTYLE:
+        return SetExtendedStyle(static_cast<DWORD>(wParam), static_cast<DWORD>(lParam));
     case LVM_GETEXTENDEDLISTVIEWSTYLE:
         return listStyle_;
-    case LVM_INSERTCOLUMNW: {
-        const auto* column = reinterpret_cast<const LVCOLUMNW*>(lParam);
-        if (!column || index < 0)
-            return -1;
-        Column made;
-        if (column->mask & LVCF_FMT)
-            made.format = column->fmt;
-        if (column->mask & LVCF_WIDTH)
-            made.width = std::max(0, column->cx);
-        if ((column->mask & LVCF_TEXT) && column->pszText)
-            made.text = column->pszText;
-        const int at = std::min(index, static_cast<int>(columns_.size()));
-        columns_.insert(columns_.begin() + at, std::move(made));
-        LayOutScrollBars();
-        Refresh();
-        return at;
-    }
+    case LVM_INSERTCOLUMNW:
+        return InsertColumn(index, reinterpret_cast<const LVCOLUMNW*>(lParam));
     case LVM_SETCOLUMNWIDTH:
-        if (index < 0 || index >= static_cast<int>(columns_.size()))
-            return FALSE;
-        columns_[static_cast<std::size_t>(index)].width =
-            std::max(0, static_cast<int>(static_cast<short>(LOWORD(static_cast<DWORD_PTR>(lParam)))));
-        LayOutScrollBars();
-        Refresh();
-        return TRUE;
+        return SetColumnWidth(index, static_cast<short>(LOWORD(static_cast<DWORD_PTR>(lParam))));
     case LVM_GETCOLUMNWIDTH:
-        return index >= 0 && index < static_cast<int>(columns_.size()) ? columns_[static_cast<std::size_t>(index)].width
-                                                                       : 0;
+        return ColumnWidth(index);
     case LVM_INSERTITEMW:
         return Insert(reinterpret_cast<const LVITEMW*>(lParam));
     case LVM_GETITEMW:
         return GetItem(reinterpret_cast<LVITEMW*>(lParam));
     case LVM_SETITEMW:
         return SetItem(reinterpret_cast<const LVITEMW*>(lParam));
-    case LVM_GETITEMTEXTW: {
-        auto* item = reinterpret_cast<LVITEMW*>(lParam);
-        if (!item)
-            return 0;
-        item->iItem = index;
-        item->mask = LVIF_TEXT;
-        return GetItem(item) ? static_cast<LRESULT>(std::char_traits<char16_t>::length(item->pszText)) : 0;
-    }
-    case LVM_SETITEMTEXTW: {
-        const auto* given = reinterpret_cast<const LVITEMW*>(lParam);
-        if (!given)
-            return FALSE;
-        LVITEMW item = *given;
-        item.iItem = index;
-        item.mask = LVIF_TEXT;
-        return SetItem(&item);
-    }
-    case LVM_SETITEMSTATE: {
-        const auto* item = reinterpret_cast<const LVITEMW*>(lParam);
-        if (!item)
-            return FALSE;
-        return SetState(index, item->state, item->stateMask) ? TRUE : FALSE;
-    }
+    case LVM_GETITEMTEXTW:
+        return GetItemText(index, reinterpret_cast<LVITEMW*>(lParam));
+    case LVM_SETITEMTEXTW:
+        return SetItemText(index, reinterpret_cast<const LVITEMW*>(lParam));
+    case LVM_SETITEMSTATE:
+        return SetItemState(index, reinterpret_cast<const LVITEMW*>(lParam));
     case LVM_GETITEMSTATE:
-        return Valid(index) ? rows_[static_cast<std::size_t>(index)].state & static_cast<UINT>(lParam) : 0;
-    case LVM_GETNEXTITEM: {
-        const UINT flags = static_cast<UINT>(lParam) & (LVNI_FOCUSED | LVNI_SELECTED);
-        for (int i = index < 0 ? 0 : index + 1; i < Count(); ++i) {
-            if ((rows_[static_cast<std::size_t>(i)].state & flags) == flags)
-                return i;
-        }
-        return -1;
-    }
+        return ItemState(index, static_cast<UINT>(lParam));
+    case LVM_GETNEXTITEM:
+        return NextItem(index, static_cast<UINT>(lParam));
     case LVM_GETSELECTEDCOUNT:
-        return std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return (r.state & LVIS_SELECTED) != 0; });
-    case LVM_SETSELECTIONMARK: {
-        const int previous = mark_;
-        mark_ = Valid(static_cast<int>(lParam)) ? static_cast<int>(lParam) : -1;
-        return previous;
-    }
+        return SelectedCount();
+    case LVM_SETSELECTIONMARK:
+        return SetSelectionMark(static_cast<int>(lParam));
     case LVM_GETSELECTIONMARK:
         return mark_;
-    case LVM_GETITEMRECT: {
-        auto* rect = reinterpret_cast<RECT*>(lParam);
+    case LVM_GETITEMRECT:
         return rect ? ItemRect(index, rect, 0, rect->left) : FALSE;
-    }
-    case LVM_GETSUBITEMRECT: {
-        auto* rect = reinterpret_cast<RECT*>(lParam);
+    case LVM_GETSUBITEMRECT:
         return rect ? ItemRect(index, rect, rect->top, rect->left) : FALSE;
-    }
     case LVM_DELETEITEM:
-        if (!Valid(index))
-            return FALSE;
-        rows_.erase(rows_.begin() + index);
-        ShiftMark(index, -1);
-        LayOutScrollBars();
-        Refresh();
-        return TRUE;
-    case LVM_DELETEALLITEMS: {
-        NMLISTVIEW note{};
-        note.hdr.code = LVN_DELETEALLITEMS;
-        note.iItem = -1;
-        Guarded("a list view notification", [&] { return NotifyParent(note.hdr); });
-        rows_.clear();
-        mark_ = -1;
-        LayOutScrollBars();
-        Refresh();
-        return TRUE;
-    }
+        return DeleteRow(index);
+    case LVM_DELETEALLITEMS:
+        return DeleteAll();
     case LVM_SORTITEMS:
         Sort(reinterpret_cast<PFNLVCOMPARE>(lParam), static_cast<LPARAM>(wParam));
         return TRUE;
@@ -851,10 +923,9 @@ LRESULT ListView::Proc(UINT message, WPARAM wParam, LPARAM lParam)
     case LVM_GETCOUNTPERPAGE:
         return PerPage();
     case WM_SETFONT:
-        if (list_) {
-            // The layer's fonts are the device face at the dialog's size; a font handle keeps it.
+        // The layer's fonts are the device face at the dialog's size; a font handle keeps it.
+        if (list_)
             Measure();
-        }
         return 0;
     default:
         return DefaultProc(message, wParam, lParam);

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QTreeWidget>
 #include <map>
@@ -49,6 +50,15 @@ protected:
     }
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        // A row cut by the bottom of the list, and the connector lines that run on to the next
+        // row, stay inside the tree's frame: the screen's scene does not clip them.
+        painter->save();
+        painter->setClipRect(viewport()->rect(), Qt::IntersectClip);
+        QTreeWidget::drawRow(painter, option, index);
+        painter->restore();
+    }
 
 private:
     TreeView* owner_;
@@ -177,6 +187,11 @@ private:
         item->widgetItem->setIcon(0, icon);
     }
 
+    // The messages' handlers.
+    BOOL DeleteItem(HTREEITEM handle);
+    BOOL Expand(HTREEITEM handle, WPARAM code);
+    BOOL SelectItem(WPARAM code, HTREEITEM handle);
+    HIMAGELIST SetImageList(WPARAM which, HIMAGELIST images);
     HTREEITEM Insert(const TVINSERTSTRUCTW* insert);
     void Delete(TREEITEM* item);
     HTREEITEM Next(WPARAM code, HTREEITEM from) const;
@@ -334,6 +349,67 @@ BOOL TreeView::SetItem(const TVITEMW* item)
     return TRUE;
 }
 
+// One handler per message of more than a line, each with the message's parameters.
+BOOL TreeView::DeleteItem(HTREEITEM handle)
+{
+    if (!handle || handle == TVI_ROOT) {
+        while (tree_->topLevelItemCount() > 0)
+            Delete(ItemOf(tree_->topLevelItem(tree_->topLevelItemCount() - 1)));
+        return TRUE;
+    }
+    TREEITEM* item = ItemOf(handle);
+    if (!item)
+        return FALSE;
+    Delete(item);
+    return TRUE;
+}
+
+BOOL TreeView::Expand(HTREEITEM handle, WPARAM code)
+{
+    TREEITEM* item = ItemOf(handle);
+    if (!item)
+        return FALSE;
+    code &= 3;
+    const bool open = code == TVE_EXPAND || (code == TVE_TOGGLE && !item->widgetItem->isExpanded());
+    item->widgetItem->setExpanded(open);
+    return TRUE;
+}
+
+BOOL TreeView::SelectItem(WPARAM code, HTREEITEM handle)
+{
+    if ((code & 0xFF) != TVGN_CARET)
+        return FALSE;
+    TREEITEM* item = handle ? ItemOf(handle) : nullptr;
+    if (handle && !item)
+        return FALSE;
+    TreeWidget* tree = tree_;
+    const UINT was = std::exchange(tree->action, TVC_UNKNOWN);
+    if (item) {
+        for (QTreeWidgetItem* up = item->widgetItem->parent(); up; up = up->parent())
+            up->setExpanded(true);
+        tree_->setCurrentItem(item->widgetItem);
+        tree_->scrollToItem(item->widgetItem);
+    } else {
+        tree_->setCurrentItem(nullptr);
+    }
+    tree->action = was;
+    return TRUE;
+}
+
+HIMAGELIST TreeView::SetImageList(WPARAM which, HIMAGELIST images)
+{
+    if (which != TVSIL_NORMAL)
+        return nullptr;
+    HIMAGELIST previous = images_;
+    images_ = images;
+    const QSize size = ImageListSize(images_);
+    if (size.isValid())
+        tree_->setIconSize(size);
+    for (auto& [key, item] : items_)
+        ShowImage(item.get());
+    return previous;
+}
+
 LRESULT TreeView::Proc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!tree_)
@@ -343,44 +419,11 @@ LRESULT TreeView::Proc(UINT message, WPARAM wParam, LPARAM lParam)
     case TVM_INSERTITEMW:
         return reinterpret_cast<LRESULT>(Insert(reinterpret_cast<const TVINSERTSTRUCTW*>(lParam)));
     case TVM_DELETEITEM:
-        if (!handle || handle == TVI_ROOT) {
-            while (tree_->topLevelItemCount() > 0)
-                Delete(ItemOf(tree_->topLevelItem(tree_->topLevelItemCount() - 1)));
-            return TRUE;
-        }
-        if (TREEITEM* item = ItemOf(handle)) {
-            Delete(item);
-            return TRUE;
-        }
-        return FALSE;
-    case TVM_EXPAND: {
-        TREEITEM* item = ItemOf(handle);
-        if (!item)
-            return FALSE;
-        const WPARAM code = wParam & 3;
-        const bool open = code == TVE_EXPAND || (code == TVE_TOGGLE && !item->widgetItem->isExpanded());
-        item->widgetItem->setExpanded(open);
-        return TRUE;
-    }
-    case TVM_SELECTITEM: {
-        if ((wParam & 0xFF) != TVGN_CARET)
-            return FALSE;
-        TREEITEM* item = handle ? ItemOf(handle) : nullptr;
-        if (handle && !item)
-            return FALSE;
-        TreeWidget* tree = tree_;
-        const UINT was = std::exchange(tree->action, TVC_UNKNOWN);
-        if (item) {
-            for (QTreeWidgetItem* up = item->widgetItem->parent(); up; up = up->parent())
-                up->setExpanded(true);
-            tree_->setCurrentItem(item->widgetItem);
-            tree_->scrollToItem(item->widgetItem);
-        } else {
-            tree_->setCurrentItem(nullptr);
-        }
-        tree->action = was;
-        return TRUE;
-    }
+        return DeleteItem(handle);
+    case TVM_EXPAND:
+        return Expand(handle, wParam);
+    case TVM_SELECTITEM:
+        return SelectItem(wParam, handle);
     case TVM_GETNEXTITEM:
         return reinterpret_cast<LRESULT>(Next(wParam, handle));
     case TVM_GETITEMW:
@@ -389,18 +432,8 @@ LRESULT TreeView::Proc(UINT message, WPARAM wParam, LPARAM lParam)
         return SetItem(reinterpret_cast<const TVITEMW*>(lParam));
     case TVM_GETCOUNT:
         return static_cast<LRESULT>(items_.size());
-    case TVM_SETIMAGELIST: {
-        if (wParam != TVSIL_NORMAL)
-            return 0;
-        HIMAGELIST previous = images_;
-        images_ = reinterpret_cast<HIMAGELIST>(lParam);
-        const QSize size = ImageListSize(images_);
-        if (size.isValid())
-            tree_->setIconSize(size);
-        for (auto& [key, item] : items_)
-            ShowImage(item.get());
-        return reinterpret_cast<LRESULT>(previous);
-    }
+    case TVM_SETIMAGELIST:
+        return reinterpret_cast<LRESULT>(SetImageList(wParam, reinterpret_cast<HIMAGELIST>(lParam)));
     case TVM_GETIMAGELIST:
         return wParam == TVSIL_NORMAL ? reinterpret_cast<LRESULT>(images_) : 0;
     default:

@@ -143,7 +143,8 @@ public:
             change.hdr.code = UDN_DELTAPOS;
             change.iPos = at;
             change.iDelta = delta;
-            if (NotifyParent(change.hdr) != 0)
+            // The parent may also have destroyed the control while it was asked.
+            if (NotifyParent(change.hdr) != 0 || !Alive())
                 return 0;
             int to = at + change.iDelta;
             // Beyond an end the position stops there; with UDS_WRAP a step from the end itself
@@ -238,7 +239,7 @@ private:
 
     void Scrolled(WORD code)
     {
-        if (parent)
+        if (parent && Alive())
             SendMessageW(parent->Handle(), WM_VSCROLL,
                          MAKEWPARAM(code, code == SB_THUMBPOSITION ? static_cast<WORD>(position_) : 0),
                          reinterpret_cast<LPARAM>(Handle()));
