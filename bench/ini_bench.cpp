@@ -136,6 +136,26 @@ void Inih(benchmark::State& state)
 }
 BENCHMARK(Inih)->Arg(0)->Arg(1);
 
+// inih's bare parse: the same file read and split, every line handed to a handler that keeps
+// nothing. The least a reader of the file can cost; ours also keeps the whole tree.
+int Count(void* user, const char*, const char*, const char*)
+{
+    ++*static_cast<std::size_t*>(user);
+    return 1;
+}
+
+void InihBare(benchmark::State& state)
+{
+    const std::string path = (Files().host / (std::string(kNames[state.range(0)]) + ".utf8.ini")).string();
+    for (auto _ : state) {
+        std::size_t lines = 0;
+        if (ini_parse(path.c_str(), Count, &lines) != 0)
+            state.SkipWithError("inih failed");
+        benchmark::DoNotOptimize(lines);
+    }
+}
+BENCHMARK(InihBare)->Arg(0)->Arg(1);
+
 // The safe save: temporary file, flush to disk, rename over the old file.
 void WriteIniFileBench(benchmark::State& state)
 {
@@ -155,6 +175,8 @@ int main(int argc, char** argv)
                                         {
                                             {"ReadIniFileBench/0", "Inih/0", "ReadIniFile bundled skin / inih"},
                                             {"ReadIniFileBench/1", "Inih/1", "ReadIniFile 2000x20 / inih"},
+                                            {"ReadIniFileBench/0", "InihBare/0", "ReadIniFile bundled / inih bare"},
+                                            {"ReadIniFileBench/1", "InihBare/1", "ReadIniFile 2000x20 / inih bare"},
                                         });
     return status;
 }

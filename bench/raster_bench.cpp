@@ -73,6 +73,19 @@ void RowMemcpy(benchmark::State& state)
 }
 BENCHMARK(RowMemcpy)->Arg(14)->Arg(20);
 
+// The same number of bytes in one memcpy, from a ready block to a block of the same size: the
+// least that writing those pixels can cost.
+void BlockMemcpy(benchmark::State& state)
+{
+    const std::size_t n = static_cast<std::size_t>(kBarWidth) * static_cast<std::size_t>(state.range(0));
+    std::vector<std::uint32_t> from(n, 0xFF336699u), to(n);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), n * sizeof(std::uint32_t));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BlockMemcpy)->Arg(14)->Arg(20);
+
 void GlassBarCached(benchmark::State& state)
 {
     const int h = static_cast<int>(state.range(0));
@@ -196,6 +209,8 @@ int main(int argc, char** argv)
                             {
                                 {"StretchColumn/14", "RowMemcpy/14", "StretchBlt column 100x14 / memcpy rows"},
                                 {"StretchColumn/20", "RowMemcpy/20", "StretchBlt column 100x20 / memcpy rows"},
+                                {"StretchColumn/14", "BlockMemcpy/14", "StretchBlt column 100x14 / one memcpy"},
+                                {"StretchColumn/20", "BlockMemcpy/20", "StretchBlt column 100x20 / one memcpy"},
                                 {"GlassBarCached/14", "QPainterDrawImage/14", "glass bar 100x14 / drawImage"},
                                 {"GlassBarCached/20", "QPainterDrawImage/20", "glass bar 100x20 / drawImage"},
                                 {"GlassBarCached/14", "QPainterGradientBar/14", "glass bar 100x14 / QPainter bar"},

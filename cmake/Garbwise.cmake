@@ -42,5 +42,5 @@ function(garbwise_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} garbwise_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GARBWISE_TEST_INPUTS=${PROJECT_SOURCE_DIR}/tests/inputs;GARBWISE_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GARBWISE_TEST_INPUTS=${PROJECT_SOURCE_DIR}/tests/inputs;GARBWISE_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state")
 endfunction()

@@ -27,7 +27,7 @@ if [ $# -gt 0 ]; then
   targets=("$@")
 else
   targets=()
-  for t in fuzz_ini fuzz_skin fuzz_registry fuzz_icon fuzz_render fuzz_profile; do
+  for t in fuzz_ini fuzz_skin fuzz_registry fuzz_icon fuzz_render fuzz_profile fuzz_socket; do
     [ -x "$bin/$t" ] && targets+=("$t")
   done
 fi
@@ -54,6 +54,7 @@ dictionary() {
     fuzz_ini | fuzz_skin | fuzz_render) echo "-dict=$root/fuzz/skin.dict" ;;
     fuzz_registry) echo "-dict=$root/fuzz/registry.dict" ;;
     fuzz_profile) echo "-dict=$root/fuzz/profile.dict" ;;
+    fuzz_socket) echo "-dict=$root/fuzz/socket.dict" ;;
   esac
 }
 

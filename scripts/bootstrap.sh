@@ -27,7 +27,7 @@ packages=(
   qt6-base-dev libgl-dev libgif-dev libzip-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libinih-dev hyperfine
   fonts-wine fonts-dejavu-core
-  xvfb xauth xdotool x11-apps imagemagick libxcb1-dev openbox
+  xvfb xauth xdotool x11-apps imagemagick libxcb1-dev libxcb-xtest0-dev libxcb-shm0-dev openbox
   clang libclang-rt-14-dev git
   help2man desktop-file-utils appstream shared-mime-info libglib2.0-bin dpkg-dev file lintian
 )

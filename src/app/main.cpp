@@ -21,6 +21,7 @@
 #include "platform/device/launcher.h"
 #include "platform/gdi/font.h"
 #include "platform/kernel/files.h"
+#include "platform/user/instance.h"
 #include "resources/resources.h"
 #include "skin/vantel_skin.h"
 #include "ui/garbwise_dialog.h"
@@ -165,6 +166,9 @@ int main(int argc, char** argv)
         return code;
     if (!options.screenshotPath.empty())
         return device::RequestScreenshot(options.screenshotPath);
+    // Starts at the same moment take turns: the first listens, the others find it and hand
+    // over. The lock is held until this start listens (or ends).
+    user::LockStart();
     // A skin named while an editor runs opens in that one.
     if (!options.skinPaths.empty()) {
         if (const int code = device::HandOverSkin(options.skinPaths.front()); code >= 0)
@@ -193,6 +197,9 @@ int main(int argc, char** argv)
             CGarbwiseDialog::SetStartPath(startSkin.c_str());
         }
     }
+
+    if (!options.carryOverFile.empty())
+        CGarbwiseDialog::SetCarryOverFile(options.carryOverFile);
 
     constexpr int kShowNormal = 1; // SW_SHOWNORMAL
     WCHAR commandLine[] = u"";

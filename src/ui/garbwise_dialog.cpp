@@ -99,6 +99,7 @@ void CGarbwiseDialog::OnInitDialog(HWND window)
     previewArea = RECT{list.left - 1, list.bottom - caption, list.right - 1, client.bottom - 2};
 
     RegisterDesktopHooks();
+    FindDrafts();
     // An installed editor makes the user's skins folder and seeds it now, at the start: the
     // user finds their own copies (in a file manager too) before ever opening the catalogue.
     WCHAR skinsFolder[MAX_PATH];
@@ -277,10 +278,23 @@ INT_PTR CGarbwiseDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LP
         // a box that refuses it then stands over the editor rather than an empty screen.
         if (const WCHAR* path = startPath) {
             startPath = nullptr;
+            startedWithPath = true;
             OpenSkinFile(path, true);
         }
+        // What a switch of the screen profile carried over.
+        TakeUpCarryOver();
         device::EditorChanged();
+        if (carriedOver)
+            device::ShowStatusNote(u"The screen profile changed: the undo history starts afresh.");
+        // Drafts left by an editor that did not end as it should are offered once the window shows.
+        OfferDrafts();
         return 1;
+    case WM_TIMER:
+        if (wParam == kDraftTimer) {
+            WriteDraftNow();
+            return 1;
+        }
+        break;
     case kDeviceChangedMessage:
         OnDeviceChanged();
         return 1;

@@ -4,10 +4,12 @@
 // (garbwise_dialog_canvas.cpp) and the commands (garbwise_dialog_commands.cpp).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ui/dialog.h"
+#include "ui/drafts.h"
 #include "ui/snapshot_history.h"
 
 struct PtrArray;
@@ -62,6 +64,9 @@ public:
     // A skin to open when the window starts (a path named on the command line); the text must
     // live until then.
     static void SetStartPath(const WCHAR* path);
+    // What a restart in the other screen profile carried over (a host path), taken up when the
+    // window starts.
+    static void SetCarryOverFile(const std::string& hostPath);
 
     // For tests and the desktop frame: what the window holds.
     CVantelSkin* GetSkin() const { return skin; }
@@ -166,6 +171,40 @@ private:
     // Takes the file's content read from disk (watched: after a change outside the editor,
     // whose problems are reported once), asking before unsaved changes are lost.
     bool ReadFromDisk(bool watched, const kernel::FileContent& disk, bool ask = false);
+    // What the open skin's file holds beside the document: gone, no skin, the step shown, or
+    // another document (then loaded, with its text).
+    enum class DiskState { Gone, NotASkin, Same, Changed };
+    struct DiskReading {
+        DiskState state = DiskState::Gone;
+        std::unique_ptr<CVantelSkin> skin;
+        std::u16string text;
+    };
+    DiskReading ClassifyDisk(const kernel::FileContent& disk);
+    // Says once that the file is gone or no skin; the document stays, unsaved. Answers false.
+    bool ReportFileProblem(bool watched, const kernel::FileContent& disk, const std::u16string& why);
+    // "Reload skin?" over unsaved changes: true to reload.
+    bool AskToReload(bool watched);
+    // Shows the file's document as a new step of the history, the one the file holds.
+    void TakeFromDisk(std::unique_ptr<CVantelSkin> loaded, const std::u16string& text, const kernel::FileContent& disk);
+
+    // Before the document is replaced or the editor ends on the desktop: "Save changes to
+    // <name>?" with unsaved changes. "" to go on, else why not.
+    std::u16string SettleChanges();
+    // The document changed (or was saved): the title follows, and the draft within a second.
+    void DocumentChanged();
+    // Drafts of unsaved changes (garbwise_dialog_drafts.cpp): written at most once a second
+    // while the document differs from its file, removed once it no longer does.
+    void WriteDraftNow();
+    void DiscardDraft();
+    // At start: finds the drafts newer than their skins, and offers them once the window shows
+    // ("Recover unsaved changes to <name>?"); only the open skin's when one was named on the
+    // command line.
+    void FindDrafts();
+    void OfferDrafts();
+    bool RecoverDraft(const std::u16string& path, const std::u16string& text, bool skinGone);
+    // The restart in the other screen profile: what it carries over, and taking it up.
+    std::string WriteCarryOver();
+    void TakeUpCarryOver();
     // A dialog runs over the window, a drag is under way, or the editor is asking already.
     bool Busy() const;
     bool OnKeyDown(WPARAM key);
@@ -188,5 +227,12 @@ private:
     std::u16string backlightShape; // the simulated key's names and maximum the controller probed
     bool fileChangePending = false;
     bool askingAboutFile = false;
-    bool fileProblemReported = false; // the file is gone or unreadable and was reported
+    bool fileProblemReported = false;       // the file is gone or unreadable and was reported
+    bool draftDue = false;                  // the draft timer runs; the draft is written when it fires
+    bool startedWithPath = false;           // a skin was named on the command line
+    bool carriedOver = false;               // started by a profile switch, with what it carried
+    std::vector<drafts::Draft> draftsFound; // at the start, until offered
+
+public:
+    static constexpr UINT_PTR kDraftTimer = 0x6472; // fires a second after a change
 };

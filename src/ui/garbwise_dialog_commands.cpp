@@ -272,8 +272,14 @@ bool CGarbwiseDialog::SavePrompt()
 
 bool CGarbwiseDialog::OnOK(HWND, WPARAM, LPARAM)
 {
-    // A save that failed keeps the window open, so the changes are not thrown away.
-    return !skin || SavePrompt();
+    // A save that failed keeps the window open, so the changes are not thrown away. Changes
+    // the user let go ("No") leave no draft behind.
+    if (!skin)
+        return true;
+    if (!SavePrompt())
+        return false;
+    DiscardDraft();
+    return true;
 }
 
 void CGarbwiseDialog::SaveAs()

@@ -9,6 +9,7 @@
 // command, of a drag, of a key press, of a checkbox change).
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <string>
 
 #include "app/module_folder.h"
@@ -85,6 +86,18 @@ kernel::FileContent ReadDisk(const WCHAR* path)
     return kernel::ReadRegularFile(kernel::HostPath(path), kIniFileLimit);
 }
 
+// Sets a flag for as long as it lives, so every road out of a question clears it.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
 } // namespace
 
 void CGarbwiseDialog::RegisterDesktopHooks()
@@ -102,7 +115,9 @@ void CGarbwiseDialog::RegisterDesktopHooks()
         return result;
     };
     hooks.fileNote = [this] { return skin ? EncodingNote(diskBytes) : std::u16string(); };
-    hooks.reload = [this] { ReloadSkin(true); };
+    hooks.reload = [this] { ReloadSkin(false); };
+    hooks.settleChanges = [this] { return SettleChanges(); };
+    hooks.writeCarryOver = [this] { return WriteCarryOver(); };
     // Posted, as the menu's choice is: the command runs from the window's own message loop,
     // after the desktop's menu has closed, and is one step of the history like any command.
     hooks.save = [this] { PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(kSaveCommand, 0), 0); };
@@ -264,7 +279,7 @@ void CGarbwiseDialog::CommitStep(int run)
     if (run != 0 && run == lastRun && newest && historyIndex != savedIndex && historyIndex > 0) {
         history.ReplaceNewest(text);
         DropOldSteps();
-        device::EditorChanged();
+        DocumentChanged();
         return;
     }
     // A change after an undo drops the steps that could have been redone.
@@ -275,7 +290,7 @@ void CGarbwiseDialog::CommitStep(int run)
     ++historyIndex;
     lastRun = run;
     DropOldSteps();
-    device::EditorChanged();
+    DocumentChanged();
 }
 
 void CGarbwiseDialog::DropOldSteps()
@@ -331,7 +346,7 @@ bool CGarbwiseDialog::Undo()
     --historyIndex;
     lastRun = 0;
     ShowSnapshot(history.At(static_cast<std::size_t>(historyIndex)));
-    device::EditorChanged();
+    DocumentChanged();
     return true;
 }
 
@@ -342,7 +357,7 @@ bool CGarbwiseDialog::Redo()
     ++historyIndex;
     lastRun = 0;
     ShowSnapshot(history.At(static_cast<std::size_t>(historyIndex)));
-    device::EditorChanged();
+    DocumentChanged();
     return true;
 }
 
@@ -358,6 +373,7 @@ void CGarbwiseDialog::OnSaved(const WCHAR* path)
     const kernel::FileContent disk = ReadDisk(skinPath);
     diskBytes = disk.error == ERROR_SUCCESS ? disk.bytes : std::string();
     fileProblemReported = false;
+    DiscardDraft();
     device::EditorChanged();
 }
 
@@ -470,6 +486,70 @@ bool CGarbwiseDialog::ReloadSkin(bool ask)
     return ReadFromDisk(false, ReadDisk(skinPath), ask);
 }
 
+CGarbwiseDialog::DiskReading CGarbwiseDialog::ClassifyDisk(const kernel::FileContent& disk)
+{
+    DiskReading reading;
+    if (disk.error == ERROR_FILE_NOT_FOUND || disk.error == ERROR_PATH_NOT_FOUND) {
+        reading.state = DiskState::Gone;
+        return reading;
+    }
+    if (disk.error == ERROR_SUCCESS && HoldsSkinSections(skinPath)) {
+        try {
+            reading.skin.reset(LoadSkin(skinPath));
+        } catch (const WCHAR*) {
+            reading.skin.reset();
+        }
+    }
+    if (!reading.skin) {
+        reading.state = DiskState::NotASkin;
+        return reading;
+    }
+    reading.text = SkinText(reading.skin.get());
+    // The file may hold what the editor shows (written back by hand, checked out again).
+    reading.state =
+        history.Holds(static_cast<std::size_t>(historyIndex), reading.text) ? DiskState::Same : DiskState::Changed;
+    return reading;
+}
+
+bool CGarbwiseDialog::ReportFileProblem(bool watched, const kernel::FileContent& disk, const std::u16string& why)
+{
+    // Said once; the open skin stays as it is and no longer matches any file, so a later save
+    // writes it again.
+    savedIndex = -1;
+    diskBytes = disk.error == ERROR_SUCCESS ? disk.bytes : std::string();
+    device::EditorChanged();
+    if (watched && fileProblemReported)
+        return false;
+    fileProblemReported = true;
+    const std::u16string message = std::u16string(skinPath) + u"\n" + why;
+    FlagScope asking(askingAboutFile);
+    MessageBoxW(hwnd, message.c_str(), u"", MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+bool CGarbwiseDialog::AskToReload(bool watched)
+{
+    const std::u16string message =
+        std::u16string(skinPath) + (watched ? u"\nchanged outside the editor. Reload it and lose the unsaved changes?"
+                                            : u"\nReload it and lose the unsaved changes?");
+    FlagScope asking(askingAboutFile);
+    return MessageBoxW(hwnd, message.c_str(), u"Reload skin?", MB_YESNO | MB_ICONQUESTION) == IDYES && skin;
+}
+
+void CGarbwiseDialog::TakeFromDisk(std::unique_ptr<CVantelSkin> loaded, const std::u16string& text,
+                                   const kernel::FileContent& disk)
+{
+    // The reload is a step of its own, so the document before it can be had back by undo.
+    ShowSkinInPlace(loaded.release());
+    history.Truncate(static_cast<std::size_t>(historyIndex) + 1);
+    history.Push(text);
+    ++historyIndex;
+    savedIndex = historyIndex;
+    lastRun = 0;
+    diskBytes = disk.bytes;
+    DocumentChanged();
+}
+
 bool CGarbwiseDialog::ReadFromDisk(bool watched, const kernel::FileContent& disk, bool ask)
 {
     if (partChecksChanged) {
@@ -479,70 +559,32 @@ bool CGarbwiseDialog::ReadFromDisk(bool watched, const kernel::FileContent& disk
     }
     CommitStep();
 
-    // A file that is gone or no longer a skin is said once; the open skin stays as it is and
-    // no longer matches any file, so a later save writes it again.
-    auto problem = [&](const std::u16string& why) {
-        savedIndex = -1;
-        diskBytes = disk.error == ERROR_SUCCESS ? disk.bytes : std::string();
-        device::EditorChanged();
-        if (watched && fileProblemReported)
-            return false;
-        fileProblemReported = true;
-        const std::u16string message = std::u16string(skinPath) + u"\n" + why;
-        askingAboutFile = true;
-        MessageBoxW(hwnd, message.c_str(), u"", MB_OK | MB_ICONWARNING);
-        askingAboutFile = false;
-        return false;
-    };
-    if (disk.error == ERROR_FILE_NOT_FOUND || disk.error == ERROR_PATH_NOT_FOUND)
-        return problem(u"was removed or renamed outside the editor. The skin stays open; \"Save\" writes it again.");
-    CVantelSkin* loaded = nullptr;
-    if (disk.error == ERROR_SUCCESS && HoldsSkinSections(skinPath)) {
-        try {
-            loaded = LoadSkin(skinPath);
-        } catch (const WCHAR*) {
-            loaded = nullptr;
-        }
-    }
-    if (!loaded)
-        return problem(u"no longer reads as a skin. The skin stays open as it is; \"Save\" writes it again.");
-    fileProblemReported = false;
-
-    const std::u16string text = SkinText(loaded);
-    if (history.Holds(static_cast<std::size_t>(historyIndex), text)) {
-        // The file holds what the editor shows (written back by hand, checked out again).
-        delete loaded;
+    DiskReading reading = ClassifyDisk(disk);
+    switch (reading.state) {
+    case DiskState::Gone:
+        return ReportFileProblem(
+            watched, disk,
+            u"was removed or renamed outside the editor. The skin stays open; \"Save\" writes it again.");
+    case DiskState::NotASkin:
+        return ReportFileProblem(watched, disk,
+                                 u"no longer reads as a skin. The skin stays open as it is; \"Save\" writes it again.");
+    case DiskState::Same:
+        fileProblemReported = false;
         savedIndex = historyIndex;
         diskBytes = disk.bytes;
-        device::EditorChanged();
+        DocumentChanged();
         return true;
+    case DiskState::Changed:
+        break;
     }
-    if (IsModified() && (ask || watched)) {
-        const std::u16string message =
-            std::u16string(skinPath) + (watched
-                                            ? u"\nchanged outside the editor. Reload it and lose the unsaved changes?"
-                                            : u"\nReload it and lose the unsaved changes?");
-        askingAboutFile = true;
-        const int answer = MessageBoxW(hwnd, message.c_str(), u"Reload skin?", MB_YESNO | MB_ICONQUESTION);
-        askingAboutFile = false;
-        if (answer != IDYES || !skin) {
-            // The edits stay; the file no longer holds any step, so they stay unsaved.
-            delete loaded;
-            diskBytes = disk.bytes;
-            savedIndex = -1;
-            device::EditorChanged();
-            return false;
-        }
+    fileProblemReported = false;
+    if (IsModified() && (ask || watched) && !AskToReload(watched)) {
+        // The edits stay; the file no longer holds any step, so they stay unsaved.
+        diskBytes = disk.bytes;
+        savedIndex = -1;
+        device::EditorChanged();
+        return false;
     }
-
-    // The reload is a step of its own, so the document before it can be had back by undo.
-    ShowSkinInPlace(loaded);
-    history.Truncate(static_cast<std::size_t>(historyIndex) + 1);
-    history.Push(text);
-    ++historyIndex;
-    savedIndex = historyIndex;
-    lastRun = 0;
-    diskBytes = disk.bytes;
-    device::EditorChanged();
+    TakeFromDisk(std::move(reading.skin), reading.text, disk);
     return true;
 }

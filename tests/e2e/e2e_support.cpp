@@ -184,11 +184,21 @@ void Desktop::StopAll()
 
 std::vector<std::string> Desktop::Environment() const
 {
-    static const std::vector<std::string> replaced{
-        "DISPLAY",         "WAYLAND_DISPLAY",  "QT_QPA_PLATFORM",          "HOME",
-        "XDG_CONFIG_HOME", "XDG_DATA_HOME",    "XDG_CACHE_HOME",           "XDG_RUNTIME_DIR",
-        "XAUTHORITY",      "SESSION_MANAGER",  "DBUS_SESSION_BUS_ADDRESS", "GARBWISE_INSTANCE_SOCKET",
-        "GARBWISE_HOME",   "GARBWISE_REGISTRY"};
+    static const std::vector<std::string> replaced{"DISPLAY",
+                                                   "WAYLAND_DISPLAY",
+                                                   "QT_QPA_PLATFORM",
+                                                   "HOME",
+                                                   "XDG_CONFIG_HOME",
+                                                   "XDG_DATA_HOME",
+                                                   "XDG_CACHE_HOME",
+                                                   "XDG_RUNTIME_DIR",
+                                                   "XAUTHORITY",
+                                                   "SESSION_MANAGER",
+                                                   "DBUS_SESSION_BUS_ADDRESS",
+                                                   "GARBWISE_INSTANCE_SOCKET",
+                                                   "GARBWISE_HOME",
+                                                   "GARBWISE_REGISTRY",
+                                                   "XDG_STATE_HOME"};
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -202,6 +212,7 @@ std::vector<std::string> Desktop::Environment() const
     env.push_back("XDG_CONFIG_HOME=" + (scratch_ / "config").string());
     env.push_back("XDG_DATA_HOME=" + (scratch_ / "data").string());
     env.push_back("XDG_CACHE_HOME=" + (scratch_ / "cache").string());
+    env.push_back("XDG_STATE_HOME=" + (scratch_ / "state").string());
     env.push_back("XDG_RUNTIME_DIR=" + runtime_.string());
     env.push_back("NO_AT_BRIDGE=1");
     env.insert(env.end(), extra_.begin(), extra_.end());

@@ -62,6 +62,8 @@ protected:
     // The module folder the program runs from (garbwise, english.lang.txt, skins/).
     const std::filesystem::path& ModuleFolder() const { return module_; }
     const std::filesystem::path& Scratch() const { return scratch_.path(); }
+    // XDG_STATE_HOME of the programs, where the editor keeps its drafts.
+    std::filesystem::path StateFolder() const { return scratch_.path() / "state"; }
     // XDG_RUNTIME_DIR of the programs, where the editor's socket is.
     const std::filesystem::path& RuntimeFolder() const { return runtime_; }
     // The X display of this test (":N").

@@ -129,9 +129,9 @@ TEST_F(Frame, ShowsThePanelBesideTheScreenUnlessAskedNot)
     }
 }
 
-// Closing the desktop window is the Done button of the top dialog: whatever Done does there,
-// closing does the same. Without a skin both end the editor with 0; with a skin open both ask
-// "Save skin?" over the same screen and the editor stays.
+// Done keeps the device's rule: with a skin open it asks "Save skin?" and the editor stays.
+// Closing the desktop window asks only over unsaved changes: without a skin, and with a skin
+// open but nothing changed, it ends the editor with 0, as Done does without a skin.
 TEST_F(Frame, ClosingTheWindowDoesWhatDoneDoes)
 {
     struct Outcome {
@@ -186,12 +186,13 @@ TEST_F(Frame, ClosingTheWindowDoesWhatDoneDoes)
         const Outcome done = after(false, withSkin);
         const Outcome closed = after(true, withSkin);
         EXPECT_EQ(done.ended, !withSkin);
-        EXPECT_EQ(closed.ended, done.ended);
-        EXPECT_EQ(closed.exitCode, done.exitCode);
+        EXPECT_TRUE(closed.ended) << "closing with nothing unsaved did not end the editor";
+        EXPECT_EQ(closed.exitCode, 0);
         if (withSkin) {
-            Keep(closed.screen, "closed-with-skin");
             Keep(done.screen, "done-with-skin");
-            EXPECT_EQ(e2e::Difference(closed.screen, done.screen), "") << "closing and Done ask differently";
+            EXPECT_FALSE(done.screen.isNull()) << "Done did not ask";
+        } else {
+            EXPECT_EQ(closed.exitCode, done.exitCode);
         }
     }
 }

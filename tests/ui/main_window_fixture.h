@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -34,6 +35,8 @@ protected:
         guitest::WindowTest::SetUp();
         ASSERT_TRUE(guitest::Application());
         gdi::SetScreenScale(2);
+        // Drafts of this test's edits stay in its folder, and no other test's are offered.
+        setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
         const fs::path data = testsupport::InputPath("../../data");
         fs::copy(data / "english.lang.txt", dir / "english.lang.txt");
         fs::copy(data / "skins", dir / "skins", fs::copy_options::recursive);

@@ -26,8 +26,17 @@ struct EditorHooks {
     // Opens a skin file by its device path (backslashes), as if chosen from the catalogue:
     // from File > Open..., Open Recent, a dropped file or a second start.
     std::function<OpenResult(const std::u16string& devicePath)> open;
-    // Reads the open skin's file again (File > Reload).
+    // Reads the open skin's file again (File > Reload), without asking: the frame asked first.
     std::function<void()> reload;
+    // Before the open document is replaced (File > Open..., Open Recent, a drop, Reload, a
+    // hand-over) or the desktop ends the editor: with unsaved changes, asks "Save changes to
+    // <name>?" (Yes saves them, No drops them, Cancel keeps them). Answers "" to go on, else
+    // why not (Cancel, a save that failed).
+    std::function<std::u16string()> settleChanges;
+    // Before a restart in the other screen profile: writes what the restarted editor takes up
+    // (the skin, its item and part, unsaved changes) and answers the file's host path, "" with
+    // no skin open.
+    std::function<std::string()> writeCarryOver;
     // The device's own "Save" and "Save as..." of the main menu, with their prompts and
     // refusals, run as if chosen there (File > Save, File > Save As...).
     std::function<void()> save;
@@ -86,6 +95,9 @@ const EditorHooks& CurrentEditorHooks();
 // The editor tells the desktop that what it shows around the screen may have changed: the
 // title (file name, unsaved mark), the undo state, the current item of the states strip.
 void EditorChanged();
+
+// A note for the user in the status line for a while ("the undo history starts afresh").
+void ShowStatusNote(const std::u16string& note);
 
 // Writes the open skin's state sheet as PNG to a host path, answering "" or an error message
 // for the user. The program registers it (the sheet is the renderer's), File > Export sheet...

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSessionManager>
 #include <QSpinBox>
 #include <QToolTip>
 #include <QTimer>
@@ -37,6 +39,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/crt/wide.h"
 #include "platform/device/desktop.h"
 #include "platform/device/frame_impl.h"
 #include "platform/device/launcher.h"
@@ -47,7 +50,9 @@
 #include "platform/user/dialog.h"
 #include "platform/user/instance.h"
 #include "platform/user/menu.h"
+#include "platform/user/message_box.h"
 #include "platform/user/screen_impl.h"
+#include "platform/user/window_impl.h"
 
 namespace device {
 namespace {
@@ -95,6 +100,10 @@ void ShowFrame()
     frame->show();
     frame->Raise();
     user::ListenForOtherStarts(AnswerOtherStart);
+    user::SetMessageBoxListener([] {
+        if (frame)
+            frame->TellWaitingStart();
+    });
     frame->EditorChanged();
 }
 
@@ -168,32 +177,12 @@ QString SkinFileOf(const QMimeData* data)
     return {};
 }
 
-std::string AnswerOtherStart(const std::string& request)
+// The requests answered at once, from the request line.
+static std::string AnswerAtOnce(const std::string& request)
 {
     if (request == "raise") {
         if (frame)
             frame->Raise();
-        return "ok";
-    }
-    if (request.rfind("open ", 0) == 0) {
-        // Answered at once, opened from the event loop: opening can show a message box, and
-        // the second start is not kept waiting for the user.
-        const QString path = QString::fromStdString(request.substr(5));
-        const QFileInfo info(path);
-        if (!info.isAbsolute())
-            return "error not an absolute path";
-        if (!info.isFile())
-            return std::string("error ") + (info.exists() ? "not a file" : "No such file or directory");
-        if (!frame || !CurrentEditorHooks().open)
-            return "error the editor cannot open skins yet";
-        if (!EditorIdle())
-            return "error the running editor has a dialog open; close it first";
-        QTimer::singleShot(0, frame, [path] {
-            if (frame) {
-                frame->Raise();
-                frame->OpenSkin(path);
-            }
-        });
         return "ok";
     }
     if (request.rfind("screenshot ", 0) == 0)
@@ -252,6 +241,38 @@ std::string AnswerOtherStart(const std::string& request)
     return "error not understood";
 }
 
+void AnswerOtherStart(const user::InstanceRequest& request, std::shared_ptr<user::InstanceReply> reply)
+{
+    if (request.verb == "open") {
+        // Opened from the event loop, and answered once it is done: the open may ask the user
+        // first (unsaved changes), and the second start waits for the outcome.
+        if (const std::string problem = user::ReadableRegularFileProblem(request.argument); !problem.empty()) {
+            reply->Finish("error " + problem);
+            return;
+        }
+        if (!frame || !CurrentEditorHooks().open) {
+            reply->Finish("error the editor cannot open skins yet");
+            return;
+        }
+        if (!EditorIdle()) {
+            reply->Finish("error the running editor has a dialog open; close it first");
+            return;
+        }
+        const QString path = QString::fromStdString(request.argument);
+        QTimer::singleShot(0, frame, [path, reply] {
+            if (!frame) {
+                reply->Finish("error the editor is ending");
+                return;
+            }
+            frame->Raise();
+            const OpenResult result = frame->OpenSkin(path, reply);
+            reply->Finish(result.opened ? "ok" : "error " + wide::ToUtf8(result.reason));
+        });
+        return;
+    }
+    reply->Finish(AnswerAtOnce(request.argument.empty() ? request.verb : request.verb + " " + request.argument));
+}
+
 ScreenView::ScreenView(QGraphicsScene* scene) : QGraphicsView(scene)
 {
     setFrameShape(QFrame::NoFrame);
@@ -265,13 +286,16 @@ ScreenView::ScreenView(QGraphicsScene* scene) : QGraphicsView(scene)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
+    // The picture covers the whole viewport: no background is filled under it first.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
     setSceneRect(0, 0, user::Screen::Get().Width(), user::Screen::Get().Height());
+    // The picture is rendered once per change, by the paint that shows it; the status line
+    // reads it after that paint.
     user::Screen::Get().SetChangeListener([this] {
-        shown_ = QImage();
+        stale_ = true;
         viewport()->update();
-        if (pointerListener_)
-            pointerListener_();
         if (screenListener_)
             screenListener_();
     });
@@ -329,8 +353,10 @@ QPoint ScreenView::PhysicalOrigin() const
 
 const QImage& ScreenView::Shown()
 {
-    if (shown_.isNull())
-        shown_ = user::Screen::Get().Render();
+    if (shown_.isNull()) {
+        user::Screen::Get().RenderInto(&shown_);
+        stale_ = false;
+    }
     return shown_;
 }
 
@@ -347,7 +373,11 @@ void ScreenView::paintEvent(QPaintEvent*)
     // physical pixels: each device pixel a block of whole ones at any desktop scale.
     QPaintEvent nothing{QRegion()};
     QGraphicsView::paintEvent(&nothing);
-    shown_ = user::Screen::Get().Render();
+    const bool rendered = stale_ || shown_.isNull();
+    if (rendered) {
+        user::Screen::Get().RenderInto(&shown_);
+        stale_ = false;
+    }
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const qreal ratio = Ratio();
@@ -356,6 +386,15 @@ void ScreenView::paintEvent(QPaintEvent*)
     const int w = shown_.width() * block;
     const int h = shown_.height() * block;
     painter.drawImage(QRect(0, 0, w, h), shown_);
+    // The viewport fills no background first; what a fractional desktop scale leaves past the
+    // picture's last whole physical pixel gets the background here.
+    const int wide = static_cast<int>(std::ceil(viewport()->width() * ratio));
+    const int high = static_cast<int>(std::ceil(viewport()->height() * ratio));
+    const QColor background = viewport()->palette().color(viewport()->backgroundRole());
+    if (wide > w)
+        painter.fillRect(QRect(w, 0, wide - w, high), background);
+    if (high > h)
+        painter.fillRect(QRect(0, h, w, high - h), background);
     if (GridShown()) {
         // One physical line between device pixels, on the magnified picture only.
         painter.setPen(QPen(QColor(128, 128, 128, 96), 0));
@@ -363,6 +402,18 @@ void ScreenView::paintEvent(QPaintEvent*)
             painter.drawLine(x, 0, x, h - 1);
         for (int y = block; y < h; y += block)
             painter.drawLine(0, y, w - 1, y);
+    }
+    // The colour under the pointer follows the new picture, once this paint is done.
+    if (rendered && pointer_.x() >= 0 && !statusPending_) {
+        statusPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                statusPending_ = false;
+                if (pointerListener_)
+                    pointerListener_();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -442,6 +493,9 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     // The line is as wide as the screen and cuts its text short: the window keeps its size.
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     status_->setMinimumWidth(0);
+    // A height of its own too (and the screen's width, SetZoom): a new text at every pointer
+    // move never lays the whole window out again.
+    status_->setFixedHeight(status_->fontMetrics().height() + 4);
     screenColumn->addWidget(status_);
     screenColumn->addStretch(1);
     row->addLayout(screenColumn);
@@ -467,7 +521,9 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     problems_->setWordWrap(true);
     // A press on a row half in view must not scroll it under the pointer before the release.
     problems_->setAutoScroll(false);
-    problems_->setFixedHeight(problems_->fontMetrics().lineSpacing() * 8);
+    problems_->setFixedHeight(problems_->fontMetrics().lineSpacing() * 6);
+    problems_->addItem(QStringLiteral("No skin open."));
+    problems_->item(0)->setFlags(Qt::NoItemFlags);
     problemsLayout->addWidget(problems_);
     side->addWidget(problemsBox, 0);
     row->addWidget(sideColumn_);
@@ -485,7 +541,10 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     problemsTimer_ = new QTimer(this);
     problemsTimer_->setSingleShot(true);
     problemsTimer_->setInterval(0);
-    connect(problemsTimer_, &QTimer::timeout, this, [this] { RefreshProblems(); });
+    connect(problemsTimer_, &QTimer::timeout, this, [this] {
+        problemsClock_.start();
+        RefreshProblems();
+    });
     setCentralWidget(central);
     BuildMenus();
     // The desktop's own widgets keep the desktop's font at every screen profile; only the
@@ -511,12 +570,8 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     view_->SetPointerListener([this] { UpdateStatus(); });
     statesTimer_ = new QTimer(this);
     statesTimer_->setSingleShot(true);
-    statesTimer_->setInterval(120);
-    connect(statesTimer_, &QTimer::timeout, this, [this] { RefreshStates(panelArea_->widget()); });
-    view_->SetScreenListener([this] {
-        if (!statesTimer_->isActive())
-            statesTimer_->start();
-    });
+    connect(statesTimer_, &QTimer::timeout, this, [this] { RefreshStatesNow(); });
+    view_->SetScreenListener([this] { RefreshStatesSoon(); });
     view_->SetGrid(SavedGrid().value_or(false));
     gridAction_->setChecked(view_->Grid());
     ShowPanel(panelShown);
@@ -531,6 +586,11 @@ DeviceFrame::DeviceFrame(int zoom, bool panelShown)
     UpdateEditActions();
     UpdateStatus();
     view_->setFocus();
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (manager.allowsInteraction() && !SessionEnding())
+            manager.cancel();
+        manager.release();
+    });
 }
 
 QAction* DeviceFrame::Action(const QString& name) const { return findChild<QAction*>(name); }
@@ -653,24 +713,45 @@ bool DeviceFrame::EditorIdle(const QString& what)
     return false;
 }
 
-bool DeviceFrame::OpenSkin(const QString& hostPath)
+OpenResult DeviceFrame::OpenSkin(const QString& hostPath, std::shared_ptr<user::InstanceReply> handOver)
 {
     const EditorHooks& hooks = CurrentEditorHooks();
     if (!hooks.open)
-        return false;
+        return {false, u"the editor cannot open skins yet"};
     if (!EditorIdle(QStringLiteral("a skin opens into the main window")))
-        return false;
+        return {false, u"the running editor has a dialog open; close it first"};
     const QString absolute = QFileInfo(hostPath).absoluteFilePath();
     if (!QFileInfo(absolute).isFile()) {
         QMessageBox::warning(this, kProgram, QStringLiteral("Could not open %1: no such file.").arg(absolute));
         ForgetSkin(absolute.toStdString());
-        return false;
+        return {false, u"No such file or directory"};
     }
-    if (IsPackName(absolute.toStdString()) && PackOpener())
-        return OpenPack(absolute);
-    const bool opened = hooks.open(kernel::DevicePath(absolute.toStdString())).opened;
+    // Every box from here on waits for the user: a second start is told so, and waits too.
+    const bool handing = handOver != nullptr;
+    if (handing)
+        handOver_ = std::move(handOver);
+    struct Forget {
+        DeviceFrame* frame;
+        bool handing;
+        ~Forget()
+        {
+            if (handing)
+                frame->handOver_.reset();
+        }
+    } forget{this, handing};
+    if (IsPackName(absolute.toStdString()) && PackOpener()) {
+        const bool opened = OpenPack(absolute);
+        return {opened, opened ? std::u16string() : u"the skin pack was not opened"};
+    }
+    if (hooks.settleChanges) {
+        if (const std::u16string why = hooks.settleChanges(); !why.empty()) {
+            EditorChanged();
+            return {false, why};
+        }
+    }
+    const OpenResult result = hooks.open(kernel::DevicePath(absolute.toStdString()));
     EditorChanged();
-    return opened;
+    return result;
 }
 
 void DeviceFrame::OpenWithDialog()
@@ -684,7 +765,8 @@ void DeviceFrame::OpenWithDialog()
 void DeviceFrame::Reload()
 {
     const EditorHooks& hooks = CurrentEditorHooks();
-    if (hooks.reload && EditorIdle(QStringLiteral("reloading replaces the open skin")))
+    if (hooks.reload && EditorIdle(QStringLiteral("reloading replaces the open skin")) &&
+        (!hooks.settleChanges || hooks.settleChanges().empty()))
         hooks.reload();
     EditorChanged();
 }
@@ -761,7 +843,7 @@ bool DeviceFrame::OpenPack(const QString& hostPath)
     // The opener has shown why a pack was refused, or that it holds no skin.
     if (!pack.error.empty() || pack.skins.empty())
         return false;
-    return OpenSkin(QString::fromStdString(pack.skins.front()));
+    return OpenSkin(QString::fromStdString(pack.skins.front())).opened;
 }
 
 void DeviceFrame::Screenshot()
@@ -782,7 +864,8 @@ void DeviceFrame::Screenshot()
 bool DeviceFrame::SwitchProfile(bool qvga)
 {
     // The screen's layout follows its profile from the start, so a switch restarts the
-    // editor, through its Done button: with a skin open it asks to save first.
+    // editor; what is open goes along (the skin, its item and part, unsaved changes, the
+    // simulated figures, the panel).
     const bool now = gdi::ScreenScale() == 1;
     const auto showCurrent = [this, now] {
         (now ? qvgaAction_ : vgaAction_)->setChecked(true);
@@ -800,8 +883,36 @@ bool DeviceFrame::SwitchProfile(bool qvga)
         showCurrent();
         return false;
     }
+    const EditorHooks& hooks = CurrentEditorHooks();
+    const std::u16string path = hooks.skinPath ? hooks.skinPath() : std::u16string();
+    if (!path.empty()) {
+        const std::u16string caption = qvga ? u"Switch to QVGA 240 x 320?" : u"Switch to VGA 480 x 640?";
+        const int answer = MessageBoxW(top->Handle(),
+                                       u"The editor restarts on the other screen with the same skin, item and part, "
+                                       u"and keeps the unsaved changes; the undo history starts afresh.",
+                                       caption.c_str(), MB_OKCANCEL | MB_ICONQUESTION);
+        if (answer != IDOK) {
+            showCurrent();
+            return false;
+        }
+    }
+    carryOver_ = hooks.writeCarryOver ? hooks.writeCarryOver() : std::string();
+    if (!path.empty() && carryOver_.empty()) {
+        MessageBoxW(top->Handle(), u"The open skin could not be carried over; the screen stays as it is.", u"",
+                    MB_OK | MB_ICONWARNING);
+        showCurrent();
+        return false;
+    }
+    // The simulated figures as a device profile, read by the restarted editor.
+    if (!carryOver_.empty()) {
+        const std::string profile = SimulatedProfileText();
+        profileFile_ = carryOver_ + ".profile";
+        if (kernel::ReplaceFileContent(profileFile_, profile.data(), profile.size()) != ERROR_SUCCESS)
+            profileFile_.clear();
+    }
     RequestProfileRestart(qvga);
-    PostMessageW(top->Handle(), WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    // The main window's cancel ends it without "Save skin?": nothing is left behind.
+    PostMessageW(top->Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
     return true;
 }
 
@@ -833,6 +944,7 @@ bool DeviceFrame::SetZoom(int zoom)
     } else {
         view_->SetZoom(asked);
     }
+    status_->setFixedWidth(view_->width());
     const int now = view_->Zoom();
     for (int z = 1; z <= static_cast<int>(zoomActions_.size()); ++z)
         zoomActions_[static_cast<std::size_t>(z - 1)]->setChecked(z == now);
@@ -859,9 +971,44 @@ void DeviceFrame::SetGrid(bool on)
     SaveGrid(on);
 }
 
+int DeviceFrame::DragPacedDelay(const QElapsedTimer& last)
+{
+    // A drag changes the document at every move: what follows it refreshes at most this often.
+    constexpr qint64 kDragInterval = 120;
+    const bool dragging = QGuiApplication::mouseButtons() != Qt::NoButton;
+    const qint64 since = last.isValid() ? last.elapsed() : kDragInterval;
+    return dragging && since < kDragInterval ? static_cast<int>(kDragInterval - since) : 0;
+}
+
+void DeviceFrame::RefreshStatesSoon()
+{
+    // While the stylus drags, the strip follows a few times a second (and once more when the
+    // drag stops); otherwise at once, so that a start or an edit shows it complete with no wait.
+    if (!PanelShown()) {
+        statesStale_ = true;
+        return;
+    }
+    if (const int delay = DragPacedDelay(statesClock_)) {
+        if (!statesTimer_->isActive())
+            statesTimer_->start(delay);
+        return;
+    }
+    RefreshStatesNow();
+}
+
+void DeviceFrame::RefreshStatesNow()
+{
+    statesTimer_->stop();
+    statesStale_ = false;
+    statesClock_.start();
+    RefreshStates(panelArea_->widget());
+}
+
 void DeviceFrame::ShowPanel(bool shown)
 {
     sideColumn_->setVisible(shown);
+    if (shown && statesStale_)
+        RefreshStatesNow();
     if (panelAction_->isChecked() != shown)
         panelAction_->setChecked(shown);
     SavePanelShown(shown);
@@ -950,9 +1097,9 @@ QString DeviceFrame::StatusText()
 {
     QString text;
     const QPoint pixel = view_->Pointer();
-    const QImage& shown = view_->Shown();
-    if (pixel.x() >= 0 && shown.valid(pixel)) {
-        const QColor colour = shown.pixelColor(pixel);
+    // Off the screen the picture is not needed (before the first paint it is not there yet).
+    if (pixel.x() >= 0 && view_->Shown().valid(pixel)) {
+        const QColor colour = view_->Shown().pixelColor(pixel);
         text = QStringLiteral("x %1, y %2   %3 (%4, %5, %6)")
                    .arg(pixel.x())
                    .arg(pixel.y())
@@ -1009,10 +1156,11 @@ void DeviceFrame::EditorChanged()
     setWindowTitle(title);
     UpdateEditActions();
     UpdateStatus();
-    RefreshStates(panelArea_->widget());
-    // Once per turn of the event loop, however many changes it brought.
+    RefreshStatesSoon();
+    // Once per turn of the event loop, however many changes it brought; while the stylus drags
+    // (a change at every move) a few times a second, and once more when the drag stops.
     if (!problemsTimer_->isActive())
-        problemsTimer_->start();
+        problemsTimer_->start(DragPacedDelay(problemsClock_));
 }
 
 void DeviceFrame::dragEnterEvent(QDragEnterEvent* event)
@@ -1032,17 +1180,139 @@ void DeviceFrame::dropEvent(QDropEvent* event)
 
 void DeviceFrame::closeEvent(QCloseEvent* event)
 {
-    // Closing the desktop window is the Done button of the top dialog: the editor asks what it
-    // asks then, and nothing is thrown away. Under a message box it only comes to the front.
+    // The desktop's way out, unlike the device's Done button: dialogs over the main window are
+    // cancelled first (their Cancel, never their OK), then the editor asks only when there are
+    // unsaved changes, and Cancel keeps it running.
     event->ignore();
-    user::Window* full = user::Screen::Get().TopFullScreen();
-    if (full && full->enabled)
-        PostMessageW(full->Handle(), WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
-    else
-        Raise();
+    Quit();
 }
 
-int FittingZoom(bool withPanel)
+void DeviceFrame::TellWaitingStart()
+{
+    if (handOver_)
+        handOver_->Asking();
+}
+
+namespace {
+
+// A message box without a Cancel button has no way out but its answers: the user gives one.
+bool Cancellable(user::Window* window)
+{
+    HWND handle = window->Handle();
+    return GetDlgItem(handle, IDCANCEL) || (!GetDlgItem(handle, IDOK) && !GetDlgItem(handle, IDYES));
+}
+
+} // namespace
+
+void DeviceFrame::Quit()
+{
+    if (quitting_)
+        return;
+    quitting_ = true;
+    ContinueQuit(0);
+}
+
+void DeviceFrame::ContinueQuit(int cancelled)
+{
+    user::Screen& screen = user::Screen::Get();
+    user::Window* top = screen.Top();
+    const auto stop = [this] {
+        quitting_ = false;
+        Raise();
+    };
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        QTimer::singleShot(0, this, [this, cancelled] { ContinueQuit(cancelled); });
+        return;
+    }
+    if (!top) {
+        quitting_ = false;
+        return;
+    }
+    if (screen.Stack().size() > 1 || screen.TopFullScreen() != top) {
+        // One dialog at a time, from the top, each given the time its modal loop takes to end.
+        if (!Cancellable(top) || cancelled > 16) {
+            stop();
+            return;
+        }
+        const std::size_t before = screen.Stack().size();
+        PostMessageW(top->Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+        auto* wait = new QTimer(this);
+        wait->setInterval(20);
+        connect(wait, &QTimer::timeout, this, [this, wait, before, cancelled, tries = 0]() mutable {
+            if (user::Screen::Get().Stack().size() < before) {
+                wait->deleteLater();
+                wait->stop();
+                ContinueQuit(cancelled + 1);
+            } else if (++tries > 250) {
+                wait->deleteLater();
+                wait->stop();
+                quitting_ = false;
+                Raise();
+            }
+        });
+        wait->start();
+        return;
+    }
+    const EditorHooks& hooks = CurrentEditorHooks();
+    if (hooks.settleChanges && !hooks.settleChanges().empty()) {
+        quitting_ = false;
+        EditorChanged();
+        return;
+    }
+    quitting_ = false;
+    // The main window's cancel ends the editor without the device's "Save skin?".
+    PostMessageW(top->Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+}
+
+bool DeviceFrame::SessionEnding()
+{
+    // The session manager wants the answer now: with dialogs open it is refused, so the user
+    // finds them and decides.
+    if (!device::EditorIdle()) {
+        Raise();
+        return false;
+    }
+    const EditorHooks& hooks = CurrentEditorHooks();
+    return !hooks.settleChanges || hooks.settleChanges().empty();
+}
+
+std::string SimulatedProfileText()
+{
+    const kernel::SimulatedDevice& d = kernel::Device();
+    std::string text = "# The simulated figures of an editor switching its screen profile.\n";
+    const auto line = [&text](const std::string& key, unsigned long long value) {
+        text += key + " = " + std::to_string(value) + "\n";
+    };
+    if (auto v = d.BatteryPercent())
+        line("battery.percent", *v);
+    if (auto v = d.BatteryFlag())
+        line("battery.flag", *v);
+    if (auto v = d.AcLineStatus())
+        line("ac.line", *v);
+    if (auto v = d.Memory()) {
+        line("memory.total", v->total);
+        line("memory.free", v->free);
+    }
+    if (auto v = d.Store()) {
+        line("store.total", v->total);
+        line("store.free", v->free);
+    }
+    for (const auto& [path, card] : d.Cards()) {
+        const std::string key = "card[" + wide::ToUtf8(path) + "]";
+        line(key + ".total", card.total);
+        line(key + ".free", card.free);
+        line(key + ".present", card.present ? 1 : 0);
+    }
+    if (d.Backlight() == kernel::BacklightMode::Absent)
+        text += "backlight = absent\n";
+    else if (d.Backlight() == kernel::BacklightMode::Values)
+        for (const auto& [name, value] : d.BacklightValues())
+            line("backlight." + (name.empty() ? std::string("@") : wide::ToUtf8(name)), value);
+    return text;
+}
+
+int FittingZoomFor(int width, int height, bool withPanel)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
@@ -1053,15 +1323,18 @@ int FittingZoom(bool withPanel)
     // title bar and borders, in logical pixels.
     const int panel = withPanel ? PanelWidth() + 24 : 0;
     constexpr int kChromeHeight = 90;
-    const int w = user::Screen::Get().Width();
-    const int h = user::Screen::Get().Height();
     for (int z = 3; z > 1; --z) {
         const int block = std::max(1, static_cast<int>(std::floor(z * ratio + 0.5)));
-        if (std::ceil(w * block / ratio) + panel <= room.width() &&
-            std::ceil(h * block / ratio) + kChromeHeight <= room.height())
+        if (std::ceil(width * block / ratio) + panel <= room.width() &&
+            std::ceil(height * block / ratio) + kChromeHeight <= room.height())
             return z;
     }
     return 1;
+}
+
+int FittingZoom(bool withPanel)
+{
+    return FittingZoomFor(user::Screen::Get().Width(), user::Screen::Get().Height(), withPanel);
 }
 
 void RequestProfileRestart(bool qvga)
@@ -1116,6 +1389,12 @@ void EditorChanged()
     }
 }
 
+void ShowStatusNote(const std::u16string& note)
+{
+    if (frame)
+        frame->ShowStatusMessage(user::ToQString(note));
+}
+
 void OpenAfterStart(const std::string& hostPath) { openAfterStart = hostPath; }
 
 bool RestartRequested(std::vector<std::string>* arguments)
@@ -1125,12 +1404,18 @@ bool RestartRequested(std::vector<std::string>* arguments)
     arguments->clear();
     if (restartQvga)
         arguments->push_back("--qvga");
-    if (frame)
-        arguments->push_back("--zoom=" + std::to_string(frame->View()->Zoom()));
-    if (!started.profileFile.empty())
+    // The largest zoom that fits the desktop on the other screen.
+    const bool panel = frame && frame->PanelShown();
+    const int width = restartQvga ? 240 : 480;
+    arguments->push_back("--zoom=" + std::to_string(FittingZoomFor(width, width * 4 / 3, panel)));
+    if (frame && !frame->ProfileFile().empty())
+        arguments->push_back("--device-profile=" + frame->ProfileFile());
+    else if (!started.profileFile.empty())
         arguments->push_back("--device-profile=" + started.profileFile);
-    if (frame && !frame->PanelShown())
+    if (!panel)
         arguments->push_back("--no-panel");
+    if (frame && !frame->CarryOverFile().empty())
+        arguments->push_back("--carry-over=" + frame->CarryOverFile());
     return true;
 }
 

@@ -1,15 +1,20 @@
 // Inside the device frame: the desktop window, the magnified screen and the emulator panel.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QGraphicsView>
 #include <QImage>
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/device/desktop.h"
+
+#include "platform/device/desktop.h"
+#include "platform/user/instance.h"
 
 class QAction;
 class QLabel;
@@ -50,12 +55,13 @@ public:
     void SetGrid(bool on);
     bool Grid() const { return grid_; }
     bool GridShown() const { return grid_ && zoom_ >= 3; }
-    // The screen's picture at device resolution, as last shown (rendered now when the screen
-    // changed since).
+    // The screen's picture at device resolution, as last shown (rendered now only when none
+    // was shown yet): what the desktop shows, not what the next paint will.
     const QImage& Shown();
     // The device pixel under the pointer, (-1, -1) when the pointer is off the screen.
     QPoint Pointer() const { return pointer_; }
-    // Called when the pointer moves to another device pixel, or when the screen changed.
+    // Called when the pointer moves to another device pixel, or after a paint showed a changed
+    // screen under the pointer.
     void SetPointerListener(std::function<void()> listener) { pointerListener_ = std::move(listener); }
     // Called when something on the screen may have changed its pixels.
     void SetScreenListener(std::function<void()> listener) { screenListener_ = std::move(listener); }
@@ -77,6 +83,8 @@ private:
     QPoint margin_; // logical pixels before the picture, so that it starts on a physical pixel
     bool grid_ = false;
     QImage shown_;
+    bool stale_ = true;          // the screen changed since shown_ was rendered
+    bool statusPending_ = false; // the status line is to read a newly shown picture
     QPoint pointer_{-1, -1};
     std::function<void()> pointerListener_;
     std::function<void()> screenListener_;
@@ -98,9 +106,10 @@ public:
     void SetGrid(bool on);
     void Raise();
 
-    // Opens a skin by its host path through the editor's hook; false when it was not opened
-    // (the editor or a message box said why).
-    bool OpenSkin(const QString& hostPath);
+    // Opens a skin by its host path through the editor's hook, asking first when the open
+    // skin has unsaved changes; the reason when it was not opened (the editor or a message box
+    // said it too). A second start's reply hears "asking" when a box waits for the user.
+    OpenResult OpenSkin(const QString& hostPath, std::shared_ptr<user::InstanceReply> handOver = nullptr);
     // The desktop commands, as the menus run them.
     void OpenWithDialog();
     void Reload();
@@ -112,9 +121,20 @@ public:
     void ExportPack();
     bool OpenPack(const QString& hostPath);
     void Screenshot();
-    // Switches the screen profile (a restart of the editor, through its Done button); false
-    // when a dialog of the editor is open.
+    // Switches the screen profile: asks (Cancel keeps it), then restarts the editor with what
+    // is open carried over. False when it stays (a dialog is open, the user cancelled).
     bool SwitchProfile(bool qvga);
+    // What a switch hands to the restarted editor (host paths, empty without a switch).
+    const std::string& CarryOverFile() const { return carryOver_; }
+    const std::string& ProfileFile() const { return profileFile_; }
+
+    // The desktop's ways out (close button, File > Quit, Ctrl+Q): cancels the dialogs over the
+    // main window, asks about unsaved changes, ends the editor unless the user cancelled.
+    void Quit();
+    // The desktop session ends: true when the editor may end now (asked, nothing unsaved).
+    bool SessionEnding();
+    // A message box comes up: the second start waiting for a hand-over hears "asking".
+    void TellWaitingStart();
 
     // The editor told the desktop that its title, undo state or current item may have changed.
     void EditorChanged();
@@ -144,6 +164,7 @@ private:
     void UpdateStatus();
     void FitToContents();
     bool EditorIdle(const QString& what);
+    void ContinueQuit(int cancelled);
 
     ScreenView* view_ = nullptr;
     QLabel* status_ = nullptr;
@@ -152,6 +173,9 @@ private:
     QWidget* sideColumn_ = nullptr;
     QListWidget* problems_ = nullptr;
     QTimer* problemsTimer_ = nullptr;
+    QElapsedTimer problemsClock_; // since the problems' last refresh
+    // 0 outside a drag; during one, the wait until 120 ms after last.
+    static int DragPacedDelay(const QElapsedTimer& last);
     std::vector<Problem> shownProblems_;
     void RefreshProblems();
     QAction* panelAction_ = nullptr;
@@ -168,17 +192,27 @@ private:
     QMenu* recentMenu_ = nullptr;
     std::vector<QAction*> zoomActions_;
     std::u16string lastPath_;
-    QTimer* statesTimer_ = nullptr; // the states strip follows screen changes, a few at a time
+    // The states strip follows the editor and the screen: at once, or during a drag a few
+    // times a second.
+    void RefreshStatesSoon();
+    void RefreshStatesNow();
+    QTimer* statesTimer_ = nullptr;
+    QElapsedTimer statesClock_; // since the strip's last refresh
+    bool statesStale_ = false;  // changed while the panel was hidden
     QString statusMessage_;
     QTimer* statusMessageTimer_ = nullptr;
+    std::shared_ptr<user::InstanceReply> handOver_; // the second start whose open runs now
+    bool quitting_ = false;                         // a way out is cancelling dialogs or asking
+    std::string carryOver_;                         // the file a profile switch hands over
+    std::string profileFile_;                       // the simulated figures it hands over
 };
 
 // The skin file a drop or a second start names, as a host path; empty when it is none.
 QString SkinFileOf(const QMimeData* data);
 
 // Answers a request of another start of this user ("raise", "open PATH", "screenshot PATH",
-// "geometry"); the frame listens on the per-user socket with it.
-std::string AnswerOtherStart(const std::string& request);
+// "geometry", "windows"); the frame listens on the per-user socket with it.
+void AnswerOtherStart(const user::InstanceRequest& request, std::shared_ptr<user::InstanceReply> reply);
 
 // The running frame (null before the editor's first window).
 DeviceFrame* CurrentFrame();
@@ -205,8 +239,12 @@ void ChooseState(QWidget* panel, int index);
 // and the screen does not repaint for it.
 bool DrawingStates();
 
-// The largest zoom, 1 to 3, at which a frame fits the desktop's free area.
+// The largest zoom, 1 to 3, at which a frame fits the desktop's free area: for the screen
+// shown, or for one of that size.
 int FittingZoom(bool withPanel);
+int FittingZoomFor(int width, int height, bool withPanel);
+// The simulated device's figures as the text of a device-profile file.
+std::string SimulatedProfileText();
 
 // Asks for a restart in the other screen profile once the editor has ended.
 void RequestProfileRestart(bool qvga);

@@ -29,10 +29,10 @@ const char kUsage[] = "Usage: garbwise [OPTION]... [SKIN.skin.ini]\n"
                       "\n"
                       "The recent skins, the zoom and the panel are kept in $XDG_CONFIG_HOME/garbwise/settings.ini.\n"
                       "\n"
-                      "Exit status: 0 when the editor ended (or a second start handed over to the first),\n"
-                      "1 when the editor could not start, the running editor could not take the skin, or a\n"
-                      "screenshot could not be written, 2 for a wrong command line or when --screenshot finds\n"
-                      "no running editor.\n";
+                      "Exit status: 0 when the editor ended (or a second start handed over to the first and it\n"
+                      "opened the skin), 1 when the editor could not start, the running editor did not open the\n"
+                      "skin (its user cancelled, or the reason on standard error), or a screenshot could not be\n"
+                      "written, 2 for a wrong command line or when --screenshot finds no running editor.\n";
 
 int Usage(const char* message, const char* argument)
 {
@@ -94,6 +94,11 @@ int ParseOptions(int argc, char** argv, Options* options)
             if (!value)
                 return Usage("option requires an argument", arg);
             options->profileFile = value;
+        } else if (ValueOf("--carry-over", argc, argv, &i, &value)) {
+            // The editor's own restart in the other screen profile; not for users.
+            if (!value)
+                return Usage("option requires an argument", arg);
+            options->carryOverFile = value;
         } else if (ValueOf("--screenshot", argc, argv, &i, &value)) {
             if (!value)
                 return Usage("option requires an argument", arg);
@@ -134,6 +139,8 @@ int HandOverSkin(const std::string& path)
     // The request is one line.
     if (absolute.string().find_first_of("\r\n") != std::string::npos)
         return -1;
+    // The running editor may ask its user about unsaved changes first: then this start waits
+    // as long as that takes.
     std::string answer;
     if (!user::AskRunningEditor("open " + absolute.string(), &answer, 10000))
         return -1;

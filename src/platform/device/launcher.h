@@ -16,6 +16,7 @@ struct Options {
     std::string profileFile;
     std::string screenshotPath;
     std::vector<std::string> skinPaths; // skins named on the command line
+    std::string carryOverFile;          // what a switch of the screen profile carried over
 };
 
 // Reads the command line. Answers -1 to go on, or the exit code when the launcher is done

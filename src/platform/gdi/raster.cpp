@@ -9,15 +9,43 @@ namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
-// n pixels of one value, in wide stores (a plain loop is not vectorised at -O2). On x86-64 the
-// program picks the form with 32-byte stores where the processor has them.
+// The wide loops below are built twice on x86-64, and the program picks the form with 32-byte
+// stores where the processor has them. A whole block of rows is one call, so that no row pays
+// for the choice.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
+#define GARBWISE_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define GARBWISE_WIDE
 #endif
-void FillPixels(std::uint32_t* to, std::size_t n, std::uint32_t pixel)
+
+typedef std::uint32_t Wide __attribute__((vector_size(32), may_alias));
+typedef std::uint32_t LooseWide __attribute__((vector_size(32), may_alias, aligned(4)));
+
+// A short span (a bar's row) of at least one vector: one unaligned store at each end, and
+// between them stores that start on vector boundaries (a store across a cache line costs two).
+template <int Bytes>
+[[gnu::always_inline]] inline void FillShort(std::uint32_t* to, std::size_t n, std::uint32_t pixel)
 {
-    typedef std::uint32_t Wide __attribute__((vector_size(32), may_alias));
-    const Wide wide = {pixel, pixel, pixel, pixel, pixel, pixel, pixel, pixel};
+    typedef std::uint32_t Vector __attribute__((vector_size(Bytes), may_alias));
+    typedef std::uint32_t LooseVector __attribute__((vector_size(Bytes), may_alias, aligned(4)));
+    const Vector wide = Vector{} + pixel;
+    *reinterpret_cast<LooseVector*>(to) = wide;
+    std::uint32_t* const last = to + n - Bytes / 4;
+    auto* at = reinterpret_cast<std::uint32_t*>((reinterpret_cast<std::uintptr_t>(to) + Bytes) &
+                                                ~static_cast<std::uintptr_t>(Bytes - 1));
+    for (; at < last; at += Bytes / 4)
+        *reinterpret_cast<Vector*>(at) = wide;
+    *reinterpret_cast<LooseVector*>(last) = wide;
+}
+
+// n pixels of one value, in wide stores (a plain loop is not vectorised at -O2).
+[[gnu::always_inline]] inline void FillSpan(std::uint32_t* to, std::size_t n, std::uint32_t pixel)
+{
+    if (n >= 8 && n < 256) {
+        FillShort<32>(to, n, pixel);
+        return;
+    }
+    const Wide wide = Wide{} + pixel;
     std::size_t i = 0;
     // Stores that cross no cache line: single pixels up to a 32-byte boundary first.
     for (; i < n && reinterpret_cast<std::uintptr_t>(to + i) % sizeof(Wide) != 0; ++i)
@@ -35,27 +63,88 @@ void FillPixels(std::uint32_t* to, std::size_t n, std::uint32_t pixel)
         to[i] = pixel;
 }
 
+GARBWISE_WIDE void FillPixels(std::uint32_t* to, std::size_t n, std::uint32_t pixel) { FillSpan(to, n, pixel); }
+
+// Row r of a block gets span pixels of the colour column[r * columnStride]: a one-pixel column
+// stretched sideways, as the glass fills draw their bars.
+GARBWISE_WIDE void FillRowsFromColumnWide(std::uint32_t* to, std::size_t stride, const std::uint32_t* column,
+                                          std::size_t columnStride, std::size_t rows, std::size_t span)
+{
+    for (std::size_t r = 0; r < rows; ++r)
+        FillSpan(to + r * stride, span, column[r * columnStride]);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The same with 64-byte stores, for processors that have them. They pay off on rows of about a
+// hundred pixels; on shorter ones (a glass bar's middle between its caps) the 32-byte form
+// measured as fast or faster.
+__attribute__((target("avx512f"))) void FillRowsFromColumn512(std::uint32_t* to, std::size_t stride,
+                                                              const std::uint32_t* column, std::size_t columnStride,
+                                                              std::size_t rows, std::size_t span)
+{
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (span >= 96 && span < 256)
+            FillShort<64>(to + r * stride, span, column[r * columnStride]);
+        else
+            FillSpan(to + r * stride, span, column[r * columnStride]);
+    }
+}
+#endif
+
+void FillRowsFromColumn(std::uint32_t* to, std::size_t stride, const std::uint32_t* column, std::size_t columnStride,
+                        std::size_t rows, std::size_t span)
+{
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    static const bool wider = __builtin_cpu_supports("avx512f");
+    if (wider) {
+        FillRowsFromColumn512(to, stride, column, columnStride, rows, span);
+        return;
+    }
+#endif
+    FillRowsFromColumnWide(to, stride, column, columnStride, rows, span);
+}
+
 // The masked copy of the glass caps, eight pixels at a time without a branch: each pixel takes
 // the source where its mask bit is 0 and keeps the destination where it is 1.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void KeepWhereSet(std::uint32_t* to, const std::uint32_t* from, const std::uint32_t* mask, std::size_t n)
+// Eight pixels of the masked copy, worked out into kept.
+[[gnu::always_inline]] inline void KeptEight(Wide* kept, const std::uint32_t* to, const std::uint32_t* from,
+                                             const std::uint32_t* mask)
 {
-    typedef std::uint32_t Wide __attribute__((vector_size(32)));
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        Wide a, b, m;
-        std::memcpy(&a, to + i, sizeof a);
-        std::memcpy(&b, from + i, sizeof b);
-        std::memcpy(&m, mask + i, sizeof m);
-        const Wide keep = (Wide)((m & 0xFFFFFFu) != 0);
-        a = (a & keep) | (b & ~keep);
-        std::memcpy(to + i, &a, sizeof a);
+    const Wide a = *reinterpret_cast<const LooseWide*>(to);
+    const Wide b = *reinterpret_cast<const LooseWide*>(from);
+    const Wide m = *reinterpret_cast<const LooseWide*>(mask);
+    const Wide keep = (Wide)((m & 0xFFFFFFu) != 0);
+    *kept = (a & keep) | (b & ~keep);
+}
+
+[[gnu::always_inline]] inline void KeepSpan(std::uint32_t* to, const std::uint32_t* from, const std::uint32_t* mask,
+                                            std::size_t n)
+{
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (!(mask[i] & 0xFFFFFFu))
+                to[i] = from[i];
+        return;
     }
-    for (; i < n; ++i)
-        if (!(mask[i] & 0xFFFFFFu))
-            to[i] = from[i];
+    // The rest is one more block ending at n, worked out from the pixels as they were before
+    // the blocks in front store theirs: a pixel done twice makes the same choice, and no load
+    // waits on a store it half overlaps.
+    Wide rest, block;
+    KeptEight(&rest, to + n - 8, from + n - 8, mask + n - 8);
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        KeptEight(&block, to + i, from + i, mask + i);
+        *reinterpret_cast<LooseWide*>(to + i) = block;
+    }
+    *reinterpret_cast<LooseWide*>(to + n - 8) = rest;
+}
+
+// KeepSpan over rows rows of three pictures, each with its own stride.
+GARBWISE_WIDE void KeepWhereSetRows(std::uint32_t* to, std::size_t toStride, const std::uint32_t* from,
+                                    std::size_t fromStride, const std::uint32_t* mask, std::size_t maskStride,
+                                    std::size_t rows, std::size_t n)
+{
+    for (std::size_t r = 0; r < rows; ++r)
+        KeepSpan(to + r * toStride, from + r * fromStride, mask + r * maskStride, n);
 }
 
 // The offsets i of a run from a (a + i for i in [0, count)) that fall inside [0, limit).
@@ -165,6 +254,21 @@ void StretchEach(Surface& destination, int x, int y, int width, int height, cons
 void CopyStretch(Surface& destination, int x, int y, int width, int height, const Surface& source, int sx, int sy,
                  int sourceWidth, int sourceHeight)
 {
+    // The glass fills' stretch wholly inside both pictures (a bar on the screen): one source
+    // column, row for row, without working out the axes.
+    const auto inside = [](std::int64_t at, std::int64_t length, int limit) {
+        return at >= 0 && length > 0 && at + length <= limit;
+    };
+    if (sourceWidth == 1 && sourceHeight == height && inside(x, width, destination.width) &&
+        inside(y, height, destination.height) && inside(sx, 1, source.width) && inside(sy, height, source.height)) {
+        const std::size_t to = static_cast<std::size_t>(destination.width);
+        const std::size_t from = static_cast<std::size_t>(source.width);
+        FillRowsFromColumn(destination.pixels.data() + static_cast<std::size_t>(y) * to + static_cast<std::size_t>(x),
+                           to,
+                           source.pixels.data() + static_cast<std::size_t>(sy) * from + static_cast<std::size_t>(sx),
+                           from, static_cast<std::size_t>(height), static_cast<std::size_t>(width));
+        return;
+    }
     const Axis columns = MapAxis(x, width, destination.width, sx, sourceWidth, source.width);
     const Axis rows = MapAxis(y, height, destination.height, sy, sourceHeight, source.height);
     if (columns.Empty() || rows.Empty())
@@ -179,16 +283,17 @@ void CopyStretch(Surface& destination, int x, int y, int width, int height, cons
     const bool allInside = firstSource >= 0 && columns.Source(columns.end - 1) >= 0;
     if (oneColumn && rows.count == rows.sourceCount && rows.direction == 1 && rows.sourceDirection == 1) {
         // Row for row, as the glass fills stretch their column: one solid span per row.
-        const std::uint32_t* from = source.pixels.data() + firstSource;
-        std::uint32_t* to = destination.pixels.data() + low;
+        const std::int64_t first = std::max<std::int64_t>(rows.begin, -rows.sourceAt);
+        const std::int64_t last = std::min<std::int64_t>(rows.end, rows.sourceLimit - rows.sourceAt);
+        if (first >= last)
+            return;
         const std::size_t sourceWidth = static_cast<std::size_t>(source.width);
         const std::size_t destinationWidth = static_cast<std::size_t>(destination.width);
-        for (std::int64_t i = rows.begin; i < rows.end; ++i) {
-            const std::int64_t s = rows.sourceAt + i;
-            if (s >= 0 && s < rows.sourceLimit)
-                FillPixels(to + static_cast<std::size_t>(rows.at + i) * destinationWidth, span,
-                           from[static_cast<std::size_t>(s) * sourceWidth]);
-        }
+        FillRowsFromColumn(
+            destination.pixels.data() + static_cast<std::size_t>(rows.at + first) * destinationWidth + low,
+            destinationWidth,
+            source.pixels.data() + static_cast<std::size_t>(rows.sourceAt + first) * sourceWidth + firstSource,
+            sourceWidth, static_cast<std::size_t>(last - first), span);
         return;
     }
     int previousSource = -1;
@@ -357,15 +462,23 @@ void MaskCopy(Surface& destination, int x, int y, int width, int height, const S
         return;
     // The glass caps' copy: source where the mask is 0, destination kept where it is 1.
     const bool transparentCorners = fore == Rop::Keep && back == Rop::Copy && map.kind == PixelMap::Kind::Same;
+    if (transparentCorners) {
+        const auto row = [](const Surface& s, std::int64_t top, std::int64_t left) {
+            return static_cast<std::size_t>(top) * static_cast<std::size_t>(s.width) + static_cast<std::size_t>(left);
+        };
+        KeepWhereSetRows(destination.pixels.data() + row(destination, y + rows.begin, x + cols.begin),
+                         static_cast<std::size_t>(destination.width),
+                         source.pixels.data() + row(source, sy + rows.begin, sx + cols.begin),
+                         static_cast<std::size_t>(source.width),
+                         mask.pixels.data() + row(mask, my + rows.begin, mx + cols.begin),
+                         static_cast<std::size_t>(mask.width), static_cast<std::size_t>(rows.end - rows.begin),
+                         static_cast<std::size_t>(cols.end - cols.begin));
+        return;
+    }
     for (std::int64_t j = rows.begin; j < rows.end; ++j) {
         const std::uint32_t* from = &source.pixels[static_cast<std::size_t>(sy + j) * source.width + sx];
         const std::uint32_t* bits = &mask.pixels[static_cast<std::size_t>(my + j) * mask.width + mx];
         std::uint32_t* to = &destination.pixels[static_cast<std::size_t>(y + j) * destination.width + x];
-        if (transparentCorners) {
-            KeepWhereSet(to + cols.begin, from + cols.begin, bits + cols.begin,
-                         static_cast<std::size_t>(cols.end - cols.begin));
-            continue;
-        }
         for (std::int64_t i = cols.begin; i < cols.end; ++i)
             to[i] = Combine((bits[i] & 0xFFFFFFu) ? fore : back, map(from[i]), to[i]);
     }

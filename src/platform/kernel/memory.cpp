@@ -12,6 +12,7 @@
 
 #include "platform/kernel/device.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/host_figures.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ struct MemInfo {
     std::uint64_t swapFree = 0;
 };
 
-// Lines "Name:   12345 kB"; figures in bytes. Read at every paint, so parsed by hand.
-MemInfo ReadMemInfo()
+// Lines "Name:   12345 kB"; figures in bytes. Asked for at every paint, so parsed by hand.
+MemInfo ReadMemInfo(const std::string& path)
 {
     std::optional<std::uint64_t> total, available, memFree, buffers, cached, swapTotal, swapFree;
     struct Field {
@@ -43,7 +44,7 @@ MemInfo ReadMemInfo()
     } const fields[] = {{"MemTotal", &total},   {"MemAvailable", &available}, {"MemFree", &memFree},
                         {"Buffers", &buffers},  {"Cached", &cached},          {"SwapTotal", &swapTotal},
                         {"SwapFree", &swapFree}};
-    const std::string text = kernel::ReadRegularFile(MemInfoPath(), 1 << 20, true).bytes;
+    const std::string text = kernel::ReadRegularFile(path, 1 << 20, true).bytes;
     std::string_view rest = text;
     while (!rest.empty()) {
         std::size_t end = rest.find('\n');
@@ -78,21 +79,48 @@ MemInfo ReadMemInfo()
     return info;
 }
 
+kernel::SharedHostFigure<MemInfo> hostMemory;
+
+MemInfo HostMemInfo()
+{
+    const std::string path = MemInfoPath();
+    return hostMemory.Get(path, [&] { return ReadMemInfo(path); });
+}
+
 struct Space {
     std::uint64_t total;
     std::uint64_t available; // to an unprivileged caller
     std::uint64_t free;      // including the blocks kept for the superuser
 };
 
+// A file system's figures, or the errno of the failure (0 when read).
+struct SpaceAnswer {
+    Space space{};
+    int error = 0;
+};
+
+kernel::SharedHostFigure<SpaceAnswer> hostSpace;
+
 bool HostSpace(const std::string& path, Space* space)
 {
-    struct statvfs figures {};
-    if (statvfs(path.c_str(), &figures) != 0)
+    const SpaceAnswer answer = hostSpace.Get(path, [&] {
+        SpaceAnswer read;
+        struct statvfs figures {};
+        if (statvfs(path.c_str(), &figures) != 0) {
+            read.error = errno;
+            return read;
+        }
+        std::uint64_t unit = figures.f_frsize ? figures.f_frsize : figures.f_bsize;
+        read.space.total = static_cast<std::uint64_t>(figures.f_blocks) * unit;
+        read.space.available = static_cast<std::uint64_t>(figures.f_bavail) * unit;
+        read.space.free = static_cast<std::uint64_t>(figures.f_bfree) * unit;
+        return read;
+    });
+    if (answer.error) {
+        errno = answer.error;
         return false;
-    std::uint64_t unit = figures.f_frsize ? figures.f_frsize : figures.f_bsize;
-    space->total = static_cast<std::uint64_t>(figures.f_blocks) * unit;
-    space->available = static_cast<std::uint64_t>(figures.f_bavail) * unit;
-    space->free = static_cast<std::uint64_t>(figures.f_bfree) * unit;
+    }
+    *space = answer.space;
     return true;
 }
 
@@ -144,7 +172,7 @@ void GlobalMemoryStatus(MEMORYSTATUS* status)
         info.total = memory->total;
         info.available = memory->free;
     } else {
-        info = ReadMemInfo();
+        info = HostMemInfo();
     }
     if (info.available > info.total)
         info.available = info.total;

@@ -1,6 +1,8 @@
 // Memory, object store and disk figures of the device.
 // Real figures come from the host (/proc/meminfo, statvfs); the simulated device
 // (platform/kernel/device.h) overrides any of them.
+// The host's figures are read at most once a second per file or folder and shared by every
+// caller (platform/kernel/host_figures.h).
 //
 // The device's records hold 32-bit byte counts. A host figure beyond 4 GB is scaled with its
 // partner so that the total reads 0xFFFFFFFF and the free part keeps its share of the total:

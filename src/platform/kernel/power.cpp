@@ -11,6 +11,7 @@
 
 #include "platform/kernel/device.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/host_figures.h"
 
 namespace {
 
@@ -104,10 +105,11 @@ SYSTEM_POWER_STATUS_EX UnknownPowerStatus()
 
 } // namespace
 
-SYSTEM_POWER_STATUS_EX HostPowerStatus()
+namespace {
+
+SYSTEM_POWER_STATUS_EX ReadHostPowerStatus(const std::string& root)
 {
     SYSTEM_POWER_STATUS_EX status = UnknownPowerStatus();
-    std::string root = Root();
     std::vector<std::string> supplies;
     if (DIR* folder = opendir(root.c_str())) {
         while (dirent* entry = readdir(folder)) {
@@ -175,6 +177,16 @@ SYSTEM_POWER_STATUS_EX HostPowerStatus()
     else
         status.ACLineStatus = AC_LINE_UNKNOWN;
     return status;
+}
+
+SharedHostFigure<SYSTEM_POWER_STATUS_EX> hostPower;
+
+} // namespace
+
+SYSTEM_POWER_STATUS_EX HostPowerStatus()
+{
+    const std::string root = Root();
+    return hostPower.Get(root, [&] { return ReadHostPowerStatus(root); });
 }
 
 } // namespace kernel

@@ -38,7 +38,8 @@ struct SYSTEM_POWER_STATUS_EX {
 };
 static_assert(sizeof(SYSTEM_POWER_STATUS_EX) == 24, "the device's record layout");
 
-// Every call reads the figures afresh, so the update flag changes nothing. Life times are not
+// The host's figures are read at most once a second and shared by every caller
+// (platform/kernel/host_figures.h); the update flag changes nothing. Life times are not
 // measured (BATTERY_LIFE_UNKNOWN) and there is no backup battery (BATTERY_FLAG_NO_BATTERY).
 BOOL GetSystemPowerStatusEx(SYSTEM_POWER_STATUS_EX* status, BOOL update);
 

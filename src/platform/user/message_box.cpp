@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/gdi/font.h"
@@ -72,7 +73,11 @@ INT_PTR BoxProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
+std::function<void()> boxListener;
+
 } // namespace
+
+void user::SetMessageBoxListener(std::function<void()> listener) { boxListener = std::move(listener); }
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 {
@@ -122,5 +127,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
                         nullptr);
         bx += buttonWidth + margin;
     }
+    if (boxListener)
+        boxListener();
     return static_cast<int>(user::RunModal(dialog, static_cast<LPARAM>(type)));
 }

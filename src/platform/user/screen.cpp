@@ -342,11 +342,19 @@ void Screen::Restack()
 
 QImage Screen::Render()
 {
-    QImage image(Width(), Height(), QImage::Format_RGB32);
-    image.fill(Qt::black);
-    QPainter painter(&image);
-    scene_.render(&painter, QRectF(0, 0, Width(), Height()), QRectF(0, 0, Width(), Height()));
+    QImage image;
+    RenderInto(&image);
     return image;
+}
+
+void Screen::RenderInto(QImage* image)
+{
+    if (image->size() != QSize(Width(), Height()) || image->format() != QImage::Format_RGB32 || !image->isDetached())
+        *image = QImage(Width(), Height(), QImage::Format_RGB32);
+    ++renders_;
+    // The scene's black background covers every pixel first.
+    QPainter painter(image);
+    scene_.render(&painter, QRectF(0, 0, Width(), Height()), QRectF(0, 0, Width(), Height()));
 }
 
 void Screen::InvalidateAll()

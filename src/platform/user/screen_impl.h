@@ -63,6 +63,11 @@ public:
 
     // The screen at device resolution, as it is shown.
     QImage Render();
+    // The same into a picture the caller keeps: it is reused while its size and format fit, so
+    // that repainting the screen takes no new memory.
+    void RenderInto(QImage* image);
+    // How many times the scene was rendered (tests count them per action).
+    long long RenderCount() const { return renders_; }
     // Repaints every window (the device's figures changed).
     void InvalidateAll();
     // Called whenever something on the screen may have changed its pixels.
@@ -91,6 +96,7 @@ private:
     QGraphicsProxyWidget* titleBarItem_ = nullptr;
     QGraphicsProxyWidget* softKeysItem_ = nullptr;
     std::function<void()> changed_;
+    long long renders_ = 0;
 };
 
 } // namespace user

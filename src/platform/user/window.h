@@ -142,6 +142,13 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Timers: WM_TIMER with the timer's id every elapse milliseconds, from the event loop (also
+// inside a modal loop), until KillTimer or the window is gone. Partly supported: the timer
+// procedure must be null (the editor takes WM_TIMER). Setting an id again restarts it.
+using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure);
+BOOL KillTimer(HWND window, UINT_PTR id);
+
 // Creating and destroying windows at run time. The classes are the layer's controls
 // ("BUTTON", "STATIC", "EDIT" and the common controls); the menu is the child's id.
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,

@@ -215,6 +215,9 @@ bool MakeFullScreen(Window* dialog, bool withMenuBar);
 bool IsFullScreen(Window* dialog);
 // Whether Enter and Escape act as OK and cancel (dialogs run over another window, message boxes).
 void SetDialogKeys(Window* dialog, bool take);
+// Called as a message box comes up, before it waits for its user (the desktop tells a second
+// start that waits for an answer).
+void SetMessageBoxListener(std::function<void()> listener);
 
 // Creates a child or top-level window of a known class, sends WM_CREATE; null on failure.
 Window* CreateWindowObject(std::unique_ptr<Window> window);

@@ -21,10 +21,16 @@
 #include <QMouseEvent>
 #include <QUrl>
 #include <algorithm>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <cstring>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +42,9 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/device.h"
 #include "platform/kernel/files.h"
+#include "platform/user/dialog.h"
 #include "platform/user/instance.h"
+#include "platform/user/message_box.h"
 #include "platform/user/screen_impl.h"
 #include "platform/user/window_impl.h"
 #include "support/gui_support.h"
@@ -68,6 +76,9 @@ struct Editor {
     bool canUndo = false, canRedo = false;
     int kind = 0;
     bool part = false;
+    std::u16string settle; // what settling the changes answers ("" to go on)
+    int settles = 0;
+    bool askInABox = false; // settling shows a device message box, answered by the test
     int saves = 0;
     int savesAs = 0;
 };
@@ -106,6 +117,13 @@ protected:
             return device::OpenResult{true, {}};
         };
         hooks.reload = [this] { ++editor.reloads; };
+        hooks.settleChanges = [this] {
+            ++editor.settles;
+            if (editor.askInABox &&
+                MessageBoxW(nullptr, u"x", u"Save changes to x.skin.ini?", MB_YESNOCANCEL) == IDCANCEL)
+                return std::u16string(u"cancelled");
+            return editor.settle;
+        };
         hooks.save = [this] { ++editor.saves; };
         hooks.saveAs = [this] { ++editor.savesAs; };
         hooks.undo = [this] { ++editor.undos; };
@@ -181,7 +199,7 @@ protected:
 TEST_F(Frame, OpeningHandsTheDevicePathToTheEditorAndTheTitleFollows)
 {
     const fs::path skin = Skin("elsewhere/my skins/blue.skin.ini");
-    ASSERT_TRUE(frame->OpenSkin(QString::fromStdString(skin.string())));
+    ASSERT_TRUE(frame->OpenSkin(QString::fromStdString(skin.string())).opened);
     ASSERT_EQ(editor.opened.size(), 1u);
     EXPECT_EQ(editor.opened[0], kernel::DevicePath(skin.string()));
     EXPECT_EQ(editor.opened[0].find(u'/'), std::u16string::npos);
@@ -196,7 +214,7 @@ TEST_F(Frame, OpeningHandsTheDevicePathToTheEditorAndTheTitleFollows)
         if (QWidget* box = QApplication::activeModalWidget())
             box->close();
     });
-    EXPECT_FALSE(frame->OpenSkin(QString::fromStdString((scratch / "gone.skin.ini").string())));
+    EXPECT_FALSE(frame->OpenSkin(QString::fromStdString((scratch / "gone.skin.ini").string())).opened);
     EXPECT_EQ(editor.opened.size(), 1u);
 }
 
@@ -205,10 +223,10 @@ TEST_F(Frame, TheLastTenSkinsAreRememberedInTheFramesOwnSettingsFile)
     std::vector<std::string> paths;
     for (int i = 0; i < 12; ++i) {
         paths.push_back(Skin("s" + std::to_string(i) + ".skin.ini").string());
-        ASSERT_TRUE(frame->OpenSkin(QString::fromStdString(paths.back())));
+        ASSERT_TRUE(frame->OpenSkin(QString::fromStdString(paths.back())).opened);
     }
     // Opened again: first, and only once.
-    ASSERT_TRUE(frame->OpenSkin(QString::fromStdString(paths[5])));
+    ASSERT_TRUE(frame->OpenSkin(QString::fromStdString(paths[5])).opened);
     const std::vector<std::string> recent = device::RecentSkins();
     ASSERT_EQ(recent.size(), 10u);
     EXPECT_EQ(recent[0], paths[5]);
@@ -312,6 +330,131 @@ TEST_F(Frame, ASecondStartHandsItsPathToTheFirst)
 
     setenv("GARBWISE_INSTANCE_SOCKET", (scratch / "nobody").c_str(), 1);
     EXPECT_EQ(device::HandOverSkin(skin.string()), -1);
+}
+
+// File > Open..., Open Recent, a drop, Reload and a hand-over all settle the open skin's
+// changes first; when the user keeps them (Cancel), nothing is opened or reloaded and the second
+// start ends with 1.
+TEST_F(Frame, EveryWayOfReplacingTheSkinSettlesItsChangesFirst)
+{
+    const fs::path skin = Skin("next.skin.ini");
+    const QString path = QString::fromStdString(skin.string());
+    editor.path = kernel::DevicePath(Skin("open.skin.ini").string());
+    device::EditorChanged();
+    device::RememberSkin(skin.string());
+    answer = path;
+    struct Route {
+        const char* name;
+        std::function<void()> run;
+        int expectedCode; // the second start's exit status when it goes on; -2 for no second start
+    };
+    std::atomic<int> code = -2;
+    const std::vector<Route> routes{
+        {"File > Open...", [&] { frame->Action(QStringLiteral("open"))->trigger(); }, -2},
+        {"Open Recent",
+         [&] {
+             emit frame->RecentMenu()->aboutToShow();
+             for (QAction* action : frame->RecentMenu()->actions())
+                 if (action->data().toString() == path) {
+                     action->trigger();
+                     break;
+                 }
+         },
+         -2},
+        {"a drop",
+         [&] {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(path)});
+             const QPoint at = frame->View()->viewport()->rect().center();
+             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(frame->View()->viewport(), &enter);
+             QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(frame->View()->viewport(), &drop);
+         },
+         -2},
+        {"Reload", [&] { frame->Action(QStringLiteral("reload"))->trigger(); }, -2},
+        {"a hand-over",
+         [&] {
+             std::thread second([&] { code = device::HandOverSkin(skin.string()); });
+             guitest::WaitFor([&] { return code != -2; }, 10000);
+             second.join();
+         },
+         0},
+    };
+    for (const bool keep : {true, false}) {
+        for (const Route& route : routes) {
+            SCOPED_TRACE(std::string(route.name) + (keep ? ", kept" : ", let go"));
+            editor.settle = keep ? u"cancelled" : u"";
+            editor.settles = 0;
+            editor.opened.clear();
+            editor.reloads = 0;
+            code = -2;
+            route.run();
+            ASSERT_TRUE(guitest::WaitFor([&] { return editor.settles > 0; }, 10000)) << "not asked";
+            guitest::WaitFor([&] { return !editor.opened.empty() || editor.reloads > 0 || keep; }, 10000);
+            const bool replaced = !editor.opened.empty() || editor.reloads > 0;
+            EXPECT_EQ(replaced, !keep);
+            if (route.expectedCode != -2) {
+                EXPECT_EQ(code, keep ? 1 : route.expectedCode);
+            }
+            editor.path = kernel::DevicePath(Skin("open.skin.ini").string());
+        }
+    }
+}
+
+// While the editor asks its user, a second start hears "asking" and waits; then it hears the
+// outcome.
+TEST_F(Frame, AHandOverWaitingForTheUserHearsAskingThenTheOutcome)
+{
+    const fs::path skin = Skin("next.skin.ini");
+    editor.askInABox = true;
+    std::vector<std::string> lines;
+    std::atomic<bool> done = false;
+    std::atomic<bool> heardAsking = false;
+    std::thread second([&] {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, (scratch / "socket").c_str(), sizeof(address.sun_path) - 1);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+            const std::string request = "open " + skin.string() + "\n";
+            send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            std::string got;
+            char buffer[256];
+            pollfd p{fd, POLLIN, 0};
+            while (poll(&p, 1, 20000) > 0) {
+                const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+                if (n <= 0)
+                    break;
+                got.append(buffer, static_cast<std::size_t>(n));
+                if (got.rfind("asking\n", 0) == 0)
+                    heardAsking = true;
+            }
+            for (std::size_t start = 0, end; (end = got.find('\n', start)) != std::string::npos; start = end + 1)
+                lines.push_back(got.substr(start, end - start));
+        }
+        close(fd);
+        done = true;
+    });
+    // The box runs its own loop: it is watched from there, and cancelled once the second start
+    // was told (or after a while, so a failure does not hold the test).
+    bool toldWhileUp = false;
+    std::function<void()> watch = [&, tries = 0]() mutable {
+        user::Window* top = user::Screen::Get().Top();
+        const bool up = top && top->Text() == u"Save changes to x.skin.ini?";
+        if (up && (heardAsking || ++tries > 500)) {
+            toldWhileUp = heardAsking;
+            SendMessageW(top->Handle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+            return;
+        }
+        guitest::Later([&] { watch(); }, 20);
+    };
+    guitest::Later([&] { watch(); }, 20);
+    ASSERT_TRUE(guitest::WaitFor([&] { return done.load(); }, 30000));
+    second.join();
+    EXPECT_TRUE(toldWhileUp) << "the second start was not told while the box was up";
+    EXPECT_EQ(lines, (std::vector<std::string>{"asking", "error cancelled"}));
+    EXPECT_TRUE(editor.opened.empty());
 }
 
 TEST_F(Frame, EditMenuFollowsTheEditorsHistory)
@@ -425,6 +568,39 @@ TEST_F(Frame, TheStatusLineShowsThePixelUnderThePointerAndThePart)
     editor.part = true;
     device::EditorChanged();
     EXPECT_TRUE(frame->StatusText().endsWith(QStringLiteral("part x 4, y 2, w 60, h 12")))
+        << frame->StatusText().toStdString();
+    frame->SetZoom(2);
+}
+
+// A change of the screen is rendered once, by the paint that shows it; the status line reads the
+// colour under the pointer from that picture, and a pointer move alone renders nothing.
+TEST_F(Frame, AScreenChangeIsRenderedOnceAndTheStatusLineReadsThePictureShown)
+{
+    device::ScreenView* view = frame->View();
+    frame->SetZoom(1);
+    view->viewport()->repaint();
+    user::Screen& screen = user::Screen::Get();
+    const auto moveTo = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    const long long before = screen.RenderCount();
+    moveTo({30, 40});
+    moveTo({31, 41});
+    settle();
+    EXPECT_EQ(screen.RenderCount(), before) << "a pointer move rendered the screen";
+
+    screen.Top()->Invalidate(true);
+    EXPECT_TRUE(guitest::WaitFor([&] { return screen.RenderCount() > before; })) << "the change never showed";
+    settle();
+    EXPECT_EQ(screen.RenderCount(), before + 1);
+    const QColor colour = view->Shown().pixelColor(31, 41);
+    EXPECT_TRUE(frame->StatusText().startsWith(QStringLiteral("x 31, y 41   %1").arg(colour.name().toUpper())))
         << frame->StatusText().toStdString();
     frame->SetZoom(2);
 }
@@ -611,6 +787,50 @@ TEST_F(Frame, TheFramesWidgetsKeepTheirFontAndSize)
     EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
     EXPECT_EQ(status->toolTip(), message);
     EXPECT_EQ(frame->sizeHint().width(), width);
+}
+
+} // namespace
+
+namespace {
+
+// The figures a profile switch hands to the restarted editor come back as they were.
+TEST(SimulatedProfile, TheTextGivesTheSameFiguresBack)
+{
+    kernel::SimulatedDevice& d = kernel::Device();
+    d.Reset();
+    d.SetBatteryPercent(BYTE{37});
+    d.SetBatteryFlag(BYTE{8});
+    d.SetAcLineStatus(BYTE{1});
+    d.SetMemory(kernel::SimulatedAmount{64u << 20, 30u << 20});
+    d.SetStore(kernel::SimulatedAmount{128u << 20, 100u << 20});
+    d.SetCard(u"\\Storage Card", kernel::SimulatedCard{true, 2ull << 30, 1500ull << 20});
+    d.SetCard(u"\\SD", kernel::SimulatedCard{false, 0, 0});
+    d.SetBacklightValue(u"BrightNess", 7);
+    d.SetBacklightValue(u"", 3);
+    const std::string text = device::SimulatedProfileText();
+    const auto figures = [&d] {
+        std::ostringstream out;
+        out << int(d.BatteryPercent().value_or(0)) << " " << int(d.BatteryFlag().value_or(0)) << " "
+            << int(d.AcLineStatus().value_or(0)) << " " << d.Memory()->total << " " << d.Memory()->free << " "
+            << d.Store()->total << " " << d.Store()->free;
+        for (const auto& [path, card] : d.Cards())
+            out << " " << testsupport::U8(path) << " " << card.present << " " << card.total << " " << card.free;
+        for (const auto& [name, value] : d.BacklightValues())
+            out << " " << testsupport::U8(name) << "=" << value;
+        return out.str();
+    };
+    const std::string before = figures();
+    d.Reset();
+    std::vector<std::string> errors;
+    EXPECT_TRUE(d.ApplyProfile(text, &errors)) << text;
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(figures(), before) << text;
+
+    d.Reset();
+    d.SetBacklightMode(kernel::BacklightMode::Absent);
+    d.ApplyProfile(device::SimulatedProfileText(), &errors);
+    EXPECT_EQ(d.Backlight(), kernel::BacklightMode::Absent);
+    d.Reset();
 }
 
 } // namespace

@@ -333,6 +333,56 @@ TEST(GdiBlits, StretchBltReplicatesAColumnAndMirrorsOnNegativeWidth)
     EXPECT_EQ(mirror.Picture()[0], ".BRGB");
 }
 
+// The glass fills' copies at the widths a bar has (short spans are written in overlapping wide
+// blocks), and clipped at every edge: each pixel is compared with a plain per-pixel reference.
+TEST(GdiBlits, BarCopiesOfEveryWidthMatchAPixelByPixelReference)
+{
+    constexpr int kW = 340, kH = 6;
+    const std::uint32_t ground = gdi::PixelFromColor(kGround);
+    gdi::Surface column(1, 4);
+    for (int y = 0; y < 4; ++y)
+        column.At(0, y) = 0xFF000000u | static_cast<std::uint32_t>(0x102030 * (y + 1));
+    Source stretched(gdi::MakeBitmap(column));
+    gdi::Surface cap(24, 4);
+    gdi::Surface bits(24, 4, true);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 24; ++x) {
+            cap.At(x, y) = 0xFF000000u | static_cast<std::uint32_t>(x * 0x0A0B0C + y);
+            bits.At(x, y) = (x * 7 + y * 3) % 5 < 2 ? 0xFFFFFFFFu : 0xFF000000u;
+        }
+    Source caps(gdi::MakeBitmap(cap));
+    HBITMAP mask = gdi::MakeBitmap(bits);
+    for (int width : {7, 8, 9, 13, 15, 16, 17, 31, 100, 255, 256, 300}) {
+        for (int x : {-5, 0, 3, kW - width + 2}) {
+            for (int y : {-2, 0, 3}) {
+                SCOPED_TRACE(::testing::Message() << "width " << width << " at " << x << ", " << y);
+                Canvas canvas(kW, kH);
+                EXPECT_TRUE(StretchBlt(canvas.dc, x, y, width, 4, stretched.dc, 0, 0, 1, 4, SRCCOPY));
+                int wrong = 0;
+                for (int j = 0; j < kH; ++j)
+                    for (int i = 0; i < kW; ++i) {
+                        const bool inside = i >= x && i < x + width && j >= y && j < y + 4;
+                        wrong += canvas.surface.At(i, j) != (inside ? column.At(0, j - y) : ground);
+                    }
+                EXPECT_EQ(wrong, 0) << "stretched column";
+                if (width > 24)
+                    continue;
+                Canvas masked(kW, kH);
+                EXPECT_TRUE(MaskBlt(masked.dc, x, y, width, 4, caps.dc, 0, 0, mask, 0, 0, 0xCCAA0020));
+                wrong = 0;
+                for (int j = 0; j < kH; ++j)
+                    for (int i = 0; i < kW; ++i) {
+                        const bool inside = i >= x && i < x + width && j >= y && j < y + 4;
+                        const bool copied = inside && (bits.At(i - x, j - y) & 0xFFFFFFu) == 0;
+                        wrong += masked.surface.At(i, j) != (copied ? cap.At(i - x, j - y) : ground);
+                    }
+                EXPECT_EQ(wrong, 0) << "masked cap";
+            }
+        }
+    }
+    DeleteObject(mask);
+}
+
 TEST(GdiBlits, CopiesClipToBothSurfaces)
 {
     Source source(Row({kRed, kGreen, kBlue, kWhite}));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/kernel/device.h"
+#include "platform/kernel/host_figures.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -34,6 +35,7 @@ protected:
     {
         std::ofstream(dir / "meminfo") << text;
         kernel::SetMemInfoPath((dir / "meminfo").string());
+        kernel::ForgetHostFigures();
     }
     MEMORYSTATUS Read()
     {
@@ -209,6 +211,7 @@ void ExpectAgreement(const char* what, Host host, Ours ours)
     for (int attempt = 0; attempt < 50; ++attempt) {
         Figures before, after;
         ASSERT_TRUE(host(&before)) << what;
+        kernel::ForgetHostFigures(); // read now, not the figure shared for the last second
         const Figures mine = ours();
         ASSERT_TRUE(host(&after)) << what;
         const std::uint64_t slack = 1 + before.total / 4096;

@@ -4,12 +4,15 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "platform/kernel/device.h"
+#include "platform/kernel/host_figures.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -94,6 +97,7 @@ TEST_F(PowerTest, FiguresFromTheSupplyTree)
         fs::remove_all(dir.path() / "power_supply");
         fs::create_directories(dir.path() / "power_supply");
         MakeTree(dir.path() / "power_supply", c.supplies);
+        kernel::ForgetHostFigures();
         SYSTEM_POWER_STATUS_EX status = Read();
         EXPECT_EQ(status.ACLineStatus, c.ac);
         EXPECT_EQ(status.BatteryFlag, c.flag);
@@ -140,6 +144,33 @@ TEST_F(PowerTest, SimulatedFiguresOverrideTheHost)
     EXPECT_EQ(status.BatteryLifePercent, 90);
     EXPECT_EQ(status.BatteryFlag, BATTERY_FLAG_HIGH);
     EXPECT_EQ(status.ACLineStatus, AC_LINE_ONLINE);
+}
+
+// Every paint asks for the figures: the host is read once a second at most, and the answer is
+// shared until then; after that second the host's new figures show.
+TEST_F(PowerTest, TheHostIsReadAtMostOnceASecond)
+{
+    const fs::path root = dir.path() / "power_supply";
+    const auto battery = [](const char* capacity) {
+        return std::vector<Supply>{{"BAT0", {{"type", "Battery"}, {"capacity", capacity}, {"status", "Discharging"}}}};
+    };
+    MakeTree(root, battery("40"));
+    kernel::ForgetHostFigures();
+    const auto read = std::chrono::steady_clock::now();
+    EXPECT_EQ(Read().BatteryLifePercent, 40);
+    MakeTree(root, battery("70"));
+    const BYTE shared = Read().BatteryLifePercent;
+    if (std::chrono::steady_clock::now() - read < std::chrono::milliseconds(900)) {
+        EXPECT_EQ(shared, 40) << "read again within the second";
+    }
+    BYTE later = shared;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (later != 70 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        later = Read().BatteryLifePercent;
+    }
+    EXPECT_EQ(later, 70) << "the host's new figure never showed";
+    EXPECT_GE(std::chrono::steady_clock::now() - read, std::chrono::seconds(1));
 }
 
 // What this machine says, read directly: batteries of the system and their capacity.
