@@ -168,7 +168,7 @@ void DialogsOpenedAndCancelledLeaveTheHeapFlat(EditorHostile& d)
     struct Row {
         int part;
         const char* entry;
-    } const rows[] = {{1, "Tune zones"}, {2, "Customize color"}, {0, "Change icon"}};
+    } const rows[] = {{1, "Geometry"}, {1, "Tune zones"}, {2, "Customize color"}, {0, "Change icon"}};
     e2e::Process& editor = d.StartEditor();
     ASSERT_TRUE(d.OpenSkin("aqua"));
     for (const Row& row : rows) {
