@@ -1,6 +1,7 @@
 #include "app/skins_folder.h"
 
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,20 +20,20 @@ struct Seeding {
     bool ok = true;
 };
 
-// The record's text, or the empty text when there is none yet.
-std::string ReadRecord(const WCHAR* path)
+// A record lists a few hundred names at most.
+constexpr std::size_t kMaxRecordBytes = 1 << 20;
+
+// The record's text, the empty text when there is none yet, or nothing when what stands there
+// cannot be read as a record (a folder, a FIFO, a file beyond the limit): then nothing is seeded,
+// rather than seeding again what the user removed.
+std::optional<std::string> ReadRecord(const WCHAR* path)
 {
-    HANDLE file =
-        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return {};
-    std::string text;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-        text.append(buffer, read);
-    CloseHandle(file);
-    return text;
+    kernel::FileContent file = kernel::ReadRegularFile(kernel::HostPath(path), kMaxRecordBytes);
+    if (file.error == ERROR_FILE_NOT_FOUND || file.error == ERROR_PATH_NOT_FOUND)
+        return std::string();
+    if (file.error != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::move(file.bytes);
 }
 
 // Replaces the record whole: a new file beside it, renamed over it.
@@ -116,7 +117,10 @@ bool SeedSkins(const WCHAR* bundledFolder, const WCHAR* userFolder, const WCHAR*
     Seeding seeding;
     seeding.bundled = bundledFolder;
     seeding.user = userFolder;
-    std::string record = ReadRecord(recordFile);
+    std::optional<std::string> read = ReadRecord(recordFile);
+    if (!read)
+        return false;
+    std::string record = std::move(*read);
     for (std::size_t start = 0; start < record.size();) {
         std::size_t end = record.find('\n', start);
         if (end == std::string::npos)

@@ -322,54 +322,34 @@ void ThrowInvalidFile(const WCHAR* path)
 
 IniNode* ReadIniFile(const WCHAR* path)
 {
-    HANDLE file = path ? CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
-                       : INVALID_HANDLE_VALUE;
-    if (file == INVALID_HANDLE_VALUE)
+    if (!path)
         ThrowInvalidFile(path);
-
-    DWORD sizeHigh = 0;
-    DWORD size = GetFileSize(file, &sizeHigh);
-    if (size != INVALID_FILE_SIZE && (sizeHigh != 0 || size > kIniFileLimit)) {
-        CloseHandle(file);
+    // The file layer's one reader of outside files: it never blocks on a FIFO, takes regular
+    // files only and refuses one beyond the limit before reading it.
+    const kernel::FileContent file = kernel::ReadRegularFile(kernel::HostPath(path), kIniFileLimit);
+    if (file.error == ERROR_FILE_TOO_LARGE) {
         swprintf(invalidFileMessage, kMessageSize, u"File too large (over 16 MB, a skin is a few kilobytes): %s",
                  OrEmpty(path));
         throw static_cast<const WCHAR*>(invalidFileMessage);
     }
+    if (file.error != ERROR_SUCCESS)
+        ThrowInvalidFile(path);
     auto* root = new (std::nothrow) IniNode(u"Root", true);
-    if (!root || size == INVALID_FILE_SIZE || size < 2) {
-        CloseHandle(file);
+    if (!root || file.bytes.size() < 2)
         return root;
-    }
-    // The file goes through the reader in pieces, so no copy of it is ever held. Units are
-    // little-endian, assembled bytewise so that no alignment is assumed; an odd last byte is
-    // ignored. No more than the size found at the start is read.
+    // The bytes go through the reader in pieces. Units are little-endian, assembled bytewise so
+    // that no alignment is assumed; an odd last byte is ignored.
     Parser parser(root);
-    constexpr DWORD kPiece = 16384;
-    BYTE bytes[kPiece];
-    WCHAR units[kPiece / 2];
-    DWORD left = size;
-    bool failed = false;
-    while (left >= 2) {
-        DWORD read = 0;
-        const DWORD want = std::min(left, kPiece) & ~DWORD{1};
-        if (!ReadFile(file, bytes, want, &read, nullptr)) {
-            failed = true;
-            break;
-        }
-        const DWORD count = read / 2;
-        for (DWORD i = 0; i < count; ++i)
-            units[i] = static_cast<WCHAR>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-        parser.Run(units, count);
-        left -= read;
-        // A short read is the end of the file; an odd count can only be its last byte.
-        if (read < want)
-            break;
-    }
-    CloseHandle(file);
-    if (failed) {
-        // A read that fails part-way gives an empty root, as one that fails at once.
-        delete root;
-        root = new (std::nothrow) IniNode(u"Root", true);
+    constexpr std::size_t kPiece = 8192;
+    WCHAR units[kPiece];
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.bytes.data());
+    const std::size_t count = file.bytes.size() / 2;
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(kPiece, count - done);
+        for (std::size_t i = 0; i < n; ++i)
+            units[i] = static_cast<WCHAR>(bytes[2 * (done + i)] | (bytes[2 * (done + i) + 1] << 8));
+        parser.Run(units, n);
+        done += n;
     }
     return root;
 }

@@ -74,10 +74,10 @@ private:
     BYTE inBlock = 0; // the texts that NewEntry placed in the node's own block, freed with it
 };
 
-// Parses the file into a tree that the caller owns (delete it). A file that cannot be opened
-// throws the wide text "Invalid file: <path>" (a static buffer of 200 units, caught as
-// `catch (const WCHAR* message)`; the catcher frees nothing). Any other read failure gives an
-// empty root.
+// Parses the file into a tree that the caller owns (delete it). A file that cannot be opened or
+// read (a folder, a FIFO or a device among them: the read never blocks) throws the wide text
+// "Invalid file: <path>" (a static buffer of 200 units, caught as
+// `catch (const WCHAR* message)`; the catcher frees nothing).
 // A file larger than kIniFileLimit bytes is refused before it is read: it throws the wide text
 // "File too large (over 16 MB, a skin is a few kilobytes): <path>", caught the same way.
 IniNode* ReadIniFile(const WCHAR* path);

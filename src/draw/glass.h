@@ -1,6 +1,8 @@
 // Glass fills: the bars of the indicators and the knob of the brightness slider, painted as a
 // glass tube from a palette of five colours. A fill renders its gradient once per height into a
-// small cached image and then draws any bar of that height with a few block copies.
+// small cached image and then draws any bar of that height with a few block copies. A bar that
+// reaches beyond what the DC can show (its clip box) is worked out only where it can be seen:
+// the images hold just the visible rows and columns, with the pixels the whole bar has there.
 #pragma once
 
 #include "platform/gdi/gdi.h"
@@ -24,6 +26,9 @@ public:
     virtual int GetBuiltHeight() const = 0;
     // A scale mark: Color1 in column x and Border in column x + 1, rows top .. top + built height - 1.
     virtual void DrawTick(HDC hdc, int top, int x) = 0;
+
+    // Whether a bar at rect reaches beyond what the DC can show, so that only part of it is drawn.
+    static bool IsClipped(HDC hdc, const RECT& rect);
 
 protected:
     // A memory DC holding the image, made on the first draw after a build, so that a draw of
@@ -53,10 +58,13 @@ public:
     virtual void ReleaseCache();
 
 protected:
-    void BuildImage(HDC hdc, int height);
+    // The column of rows [top, top + rows) of a bar of this height.
+    void BuildImage(HDC hdc, int height, int top, int rows);
     HPEN BorderPen();
 
     int builtHeight = 0;      // height the image was last built for; 0 before the first build
+    int builtTop = 0;         // the first row of the bar that the column holds
+    int builtRows = 0;        // how many rows it holds
     HPEN tickPen = nullptr;   // solid Color1, made on first use
     HPEN borderPen = nullptr; // solid Border, made on first use
 
@@ -82,13 +90,24 @@ public:
     void ReleaseCache() override;
 
 protected:
-    void BuildImage(HDC hdc, int height);
-    // Rebuilds for height when it differs from the built one, or when there is no image.
-    bool Prepare(HDC hdc, int height);
-    void ReleaseMask();
-    void DrawRangeFrom(HDC hdc, HDC source, const RECT& rect, int w, int h, int from, int to);
-    // Drops a cache too large to keep between draws.
+    // The shape's figures for a bar of this height.
+    void Measure(int height);
+    // The part [window) of the cap and its mask, in cap coordinates; false when either cannot
+    // be made.
+    bool BuildImage(HDC hdc, const RECT& window, HBITMAP* cap, HBITMAP* newMask);
+    // Measures for height when it differs from the built one; a cap small enough to keep, or
+    // one the DC shows whole at rect, is built whole. False for a height that holds no pixel.
+    bool Prepare(HDC hdc, const RECT& rect, int height);
+    // Drops a whole cap too large to keep between draws.
     void ReleaseIfLarge();
+    void ReleaseMask();
+    void DrawRangeFrom(HDC hdc, const RECT& rect, int w, int h, int from, int to);
+    // Cap columns [sx, sx + columns) at (x, y), h rows, through the mask: from the kept cap, or
+    // for a cap too large to keep, from a cap of only the part that the DC shows.
+    void CapBlt(HDC hdc, int x, int y, int sx, int columns, int h);
+    // The cap's column c stretched over [x, x + width), h rows.
+    void ColumnBlt(HDC hdc, int x, int y, int width, int h, int c);
+    bool KeepsWholeCap() const;
 
     int capWidth = 0;        // corner diameter + 1: width of the cap image and of the mask
     int highlightHeight = 0; // height / 2 - 1

@@ -130,6 +130,13 @@ void CVantelItem::Draw(HDC dc)
     }
 }
 
+bool IsPartClipped(const RECT& part, int screenWidth, int screenHeight)
+{
+    if (IsRectEmpty(&part))
+        return false;
+    return part.left < 0 || part.top < 0 || part.right > screenWidth || part.bottom > screenHeight;
+}
+
 ItemStyle* StyleOfKind(CVantelSkin* skin, int kind)
 {
     if (!skin)

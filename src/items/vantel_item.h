@@ -75,6 +75,11 @@ private:
     HFONT labelFont = nullptr; // likewise
 };
 
+// Whether a part (a style's rectangle placed on the screen, in screen pixels) reaches beyond a
+// screen of width x height: the device draws only the piece of it on the screen, and so does
+// the editor. For a checker that names such parts; an empty part reaches nowhere.
+bool IsPartClipped(const RECT& part, int screenWidth, int screenHeight);
+
 // The skin's style for an item kind (0..5); null for another kind or a null skin.
 ItemStyle* StyleOfKind(CVantelSkin* skin, int kind);
 

@@ -161,6 +161,8 @@ private:
     // Records the document as a new step when it differs from the step shown. Steps with the
     // same non-zero run (key presses on one part) merge into one.
     void CommitStep(int run = 0);
+    // Forgets the oldest steps beyond the history's count and byte budget.
+    void DropOldSteps();
     // Shows the document of a snapshot, keeping the current item and part.
     bool ShowSnapshot(const std::u16string& text);
     void ShowSkinInPlace(CVantelSkin* made);

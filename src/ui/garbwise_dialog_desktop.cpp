@@ -34,8 +34,11 @@ namespace {
 // The smallest part the stylus may make, which keys keep too.
 constexpr long long kMinimumWidth = 10;
 constexpr long long kMinimumHeight = 3;
-// Older steps are dropped beyond this many.
+// Older steps are dropped beyond this many, or once the history's texts take more than this
+// many bytes (a few steps of the largest skin the reader takes, some thousand steps of a usual
+// one).
 constexpr std::size_t kHistoryLimit = 1000;
+constexpr std::size_t kHistoryBytes = std::size_t{32} << 20;
 
 LONG Clamp32(long long value) { return static_cast<LONG>(std::clamp<long long>(value, INT_MIN, INT_MAX)); }
 
@@ -275,6 +278,7 @@ void CGarbwiseDialog::CommitStep(int run)
     const bool newest = historyIndex == static_cast<int>(history.Size()) - 1;
     if (run != 0 && run == lastRun && newest && historyIndex != savedIndex && historyIndex > 0) {
         history.ReplaceNewest(text);
+        DropOldSteps();
         DocumentChanged();
         return;
     }
@@ -285,12 +289,15 @@ void CGarbwiseDialog::CommitStep(int run)
     history.Push(text);
     ++historyIndex;
     lastRun = run;
-    if (history.Size() > kHistoryLimit) {
-        history.DropOldest();
-        --historyIndex;
-        savedIndex = savedIndex > 0 ? savedIndex - 1 : -1;
-    }
+    DropOldSteps();
     DocumentChanged();
+}
+
+void CGarbwiseDialog::DropOldSteps()
+{
+    const int dropped = static_cast<int>(history.DropOldestBeyond(kHistoryLimit, kHistoryBytes));
+    historyIndex = std::max(0, historyIndex - dropped);
+    savedIndex = savedIndex >= dropped ? savedIndex - dropped : -1;
 }
 
 bool CGarbwiseDialog::ShowSnapshot(const std::u16string& text)

@@ -114,3 +114,18 @@ std::size_t SnapshotHistory::StoredCharacters() const
         count += step.chars.capacity();
     return count;
 }
+
+std::size_t SnapshotHistory::DropOldestBeyond(std::size_t maxSteps, std::size_t maxBytes)
+{
+    std::size_t dropped = 0;
+    std::size_t bytes = StoredCharacters() * sizeof(char16_t);
+    while (steps.size() > 1 && (steps.size() > maxSteps || bytes > maxBytes)) {
+        // The step that becomes the oldest is stored whole: count what it takes then.
+        bytes -= steps.front().chars.capacity() * sizeof(char16_t);
+        const std::size_t next = steps[1].chars.capacity();
+        DropOldest();
+        bytes += (steps.front().chars.capacity() - next) * sizeof(char16_t);
+        ++dropped;
+    }
+    return dropped;
+}

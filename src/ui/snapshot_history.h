@@ -28,6 +28,9 @@ public:
 
     // The characters the history holds room for: its memory use.
     std::size_t StoredCharacters() const;
+    // Forgets the oldest steps while more than maxSteps are kept or their texts take more than
+    // maxBytes, keeping the newest step whatever its size; answers how many went.
+    std::size_t DropOldestBeyond(std::size_t maxSteps, std::size_t maxBytes);
 
 private:
     // A step is its whole text (whole) or the text of the step before it with the characters

@@ -1,7 +1,9 @@
 // The glass fills, against the device's pictures and the rules of their builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include "draw/glass.h"
 #include "platform/gdi/surface.h"
@@ -229,6 +231,105 @@ TEST(GlassTick, TwoColumnsAsTallAsTheBuiltHeight)
     // The caller's pen is selected again afterwards.
     EXPECT_EQ(SelectObject(canvas.dc, original), static_cast<HGDIOBJ>(mine));
     DeleteObject(mine);
+}
+
+// A bar that reaches beyond the DC is worked out only where the DC shows it, with the pixels
+// the whole bar has there: small canvases that each show a window of a bar, against the bar
+// drawn whole on a canvas that holds it.
+TEST(GlassClipping, AWindowOfABarShowsThePixelsOfTheWholeBar)
+{
+    struct Bar {
+        const char* what;
+        int width, height;
+    } const bars[] = {
+        {"a cap too large to keep", 1500, 1200},
+        {"caps wider than the bar", 40, 1100},
+        {"caps that overlap in the middle", 800, 1100},
+        {"a cap small enough to keep", 300, 60},
+    };
+    struct Drawing {
+        const char* what;
+        void (*draw)(HDC dc, const RECT& bar);
+    } const drawings[] = {
+        {"the whole range",
+         [](HDC dc, const RECT& b) {
+             CGlassRoundRect(kC1, kC2, kC3, kC4, kBorder).DrawRange(dc, b, 0, b.right - b.left);
+         }},
+        {"a range from the left cap to the middle",
+         [](HDC dc, const RECT& b) {
+             CGlassRoundRect(kC1, kC2, kC3, kC4, kBorder).DrawRange(dc, b, 3, (b.right - b.left) / 2);
+         }},
+        {"a range inside the right cap",
+         [](HDC dc, const RECT& b) {
+             CGlassRoundRect(kC1, kC2, kC3, kC4, kBorder).DrawRange(dc, b, b.right - b.left - 5, b.right - b.left);
+         }},
+        {"the knob", [](HDC dc, const RECT& b) { CGlassRoundRect(kC1, kC2, kC3, kC4, kBorder).Draw(dc, b); }},
+        {"the flat fill", [](HDC dc, const RECT& b) { CGlassRect(kC1, kC2, kC3, kC4, kBorder).Draw(dc, b); }},
+    };
+    constexpr int kWindowWidth = 70;
+    constexpr int kWindowHeight = 50;
+    for (const Bar& bar : bars) {
+        // The knob is a cap as wide as the bar is tall.
+        const int wholeWidth = std::max(bar.width, bar.height) + 4;
+        Canvas whole(wholeWidth, bar.height + 4);
+        const RECT place{2, 2, 2 + bar.width, 2 + bar.height};
+        // Windows at the corners, the middle, the edges and across the bottom of the bar, and
+        // where the mirrored middle of caps wider than the bar reaches.
+        const POINT windows[] = {{0, 0},
+                                 {bar.width / 2, bar.height / 2},
+                                 {bar.width - 30, bar.height - 30},
+                                 {bar.width - 30, 0},
+                                 {0, bar.height - 20},
+                                 {bar.width / 3, bar.height / 3 + 1},
+                                 {-10, bar.height / 2},
+                                 {std::max(bar.width, bar.height) / 2 - 10, bar.height / 2}};
+        for (const Drawing& drawing : drawings) {
+            SCOPED_TRACE(std::string(bar.what) + ", " + drawing.what);
+            whole.surface.pixels.assign(whole.surface.pixels.size(), kBackground);
+            drawing.draw(whole.dc, place);
+            EXPECT_FALSE(CColorMap::IsClipped(whole.dc, place));
+            for (const POINT& at : windows) {
+                Canvas window(kWindowWidth, kWindowHeight);
+                RECT moved = place;
+                OffsetRect(&moved, -at.x, -at.y);
+                EXPECT_TRUE(CColorMap::IsClipped(window.dc, moved));
+                drawing.draw(window.dc, moved);
+                int differ = 0;
+                for (int y = 0; y < kWindowHeight; ++y)
+                    for (int x = 0; x < kWindowWidth; ++x) {
+                        const int wx = at.x + x, wy = at.y + y;
+                        const bool inside = wx >= 0 && wy >= 0 && wx < whole.surface.width && wy < whole.surface.height;
+                        const std::uint32_t expected = inside ? whole.surface.At(wx, wy) : kBackground;
+                        differ += window.surface.At(x, y) != expected;
+                    }
+                EXPECT_EQ(differ, 0) << "window at " << at.x << "," << at.y;
+            }
+        }
+    }
+}
+
+TEST(GlassClipping, AHugeBarPaintsTheScreenAndKeepsNoImage)
+{
+    Canvas screen(480, 640);
+    const std::size_t objects = gdi::LiveObjectCount();
+    const RECT huge{-100000, -100000, 100000000, 100000000};
+    CGlassRoundRect round(kC1, kC2, kC3, kC4, kBorder);
+    CGlassRect flat(kC1, kC2, kC3, kC4, kBorder);
+    for (int pass = 0; pass < 2; ++pass) {
+        round.DrawRange(screen.dc, huge, 0, 50000000);
+        round.Draw(screen.dc, huge);
+        flat.DrawRange(screen.dc, huge, 0, 100000000);
+    }
+    // Far inside the corner ellipse every pixel belongs to the body of the bar.
+    int untouched = 0;
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 480; ++x)
+            untouched += screen.Untouched(x, y);
+    EXPECT_EQ(untouched, 0);
+    // The round fill's border pen and the flat fill's column of 640 rows; no cap of the bar.
+    EXPECT_EQ(gdi::LiveObjectCount(), objects + 2);
+    round.ReleaseCache();
+    EXPECT_EQ(gdi::LiveObjectCount(), objects + 1);
 }
 
 TEST(GlassLifetime, EveryImageMaskAndPenIsReleasedOnce)

@@ -521,3 +521,27 @@ TEST_F(VantelItemTest, ItemOutlivesItsSkin)
     delete skin; // the window releases the old skin before the old items
     delete item;
 }
+
+namespace {
+
+TEST(IsPartClipped, APartReachingBeyondTheScreenOnAnySideIsClipped)
+{
+    struct Row {
+        RECT part;
+        bool clipped;
+    } const rows[] = {
+        {{0, 0, 480, 640}, false},
+        {{10, 20, 130, 34}, false},
+        {{-1, 20, 130, 34}, true},
+        {{10, -1, 130, 34}, true},
+        {{10, 20, 481, 34}, true},
+        {{10, 20, 130, 641}, true},
+        {{-100000, -100000, 100000000, 100000000}, true},
+        {{130, 20, 10, 34}, false}, // holds no pixel
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(IsPartClipped(row.part, 480, 640), row.clipped)
+            << row.part.left << "," << row.part.top << "," << row.part.right << "," << row.part.bottom;
+}
+
+} // namespace

@@ -97,3 +97,58 @@ TEST(SnapshotHistory, SmallChangesToALargeTextCostLittleAndTheCostStaysWhileOldS
 }
 
 } // namespace
+
+namespace {
+
+// The oldest steps go first once the history holds too many or its texts take more than the
+// budget; what stays reads back exactly, and the newest step stays whatever its size.
+TEST(SnapshotHistory, DropsTheOldestBeyondItsStepsOrItsBytes)
+{
+    struct Row {
+        const char* what;
+        std::size_t maxSteps, maxBytes;
+        std::size_t kept; // of 200 steps
+    } const rows[] = {
+        {"the step count binds", 50, std::size_t{1} << 30, 50},
+        {"nothing binds", 1000, std::size_t{1} << 30, 200},
+        {"the bytes bind", 1000, 0, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::mt19937 random(7);
+        SnapshotHistory history;
+        std::vector<std::u16string> model{Document(300)};
+        history.Reset(model[0]);
+        for (int i = 1; i < 200; ++i) {
+            model.push_back(Edited(model.back(), random));
+            history.Push(model.back());
+            const std::size_t dropped = history.DropOldestBeyond(row.maxSteps, row.maxBytes);
+            model.erase(model.begin(), model.begin() + static_cast<std::ptrdiff_t>(dropped));
+        }
+        ASSERT_EQ(history.Size(), row.kept);
+        ASSERT_EQ(model.size(), row.kept);
+        for (std::size_t i = 0; i < model.size(); ++i)
+            EXPECT_TRUE(history.Holds(i, model[i])) << "step " << i;
+    }
+
+    // A budget of some steps: the history stays within it, with steps of whole texts between.
+    SnapshotHistory history;
+    const std::u16string big = Document(2000);
+    std::vector<std::u16string> model{big};
+    history.Reset(big);
+    const std::size_t budget = 6 * big.size() * sizeof(char16_t);
+    std::mt19937 random(3);
+    for (int i = 0; i < 300; ++i) {
+        model.push_back(i % 40 == 0 ? Document(2000 + i) : Edited(model.back(), random));
+        history.Push(model.back());
+        const std::size_t dropped = history.DropOldestBeyond(1000, budget);
+        model.erase(model.begin(), model.begin() + static_cast<std::ptrdiff_t>(dropped));
+        ASSERT_LE(history.StoredCharacters() * sizeof(char16_t), budget) << "after step " << i;
+    }
+    EXPECT_GT(history.Size(), 1u);
+    EXPECT_LT(history.Size(), 301u);
+    for (std::size_t i = 0; i < model.size(); ++i)
+        EXPECT_TRUE(history.Holds(i, model[i])) << "step " << i;
+}
+
+} // namespace

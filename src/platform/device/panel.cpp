@@ -574,10 +574,11 @@ public:
         if (!any)
             return;
         // The cell holds what the item paints, the slider's knob beyond its bar included, as
-        // the sheet's cell does; parts far out of the item are cut: the strip is a glance.
+        // the sheet's cell does; parts beyond the screen are cut, as the device cuts them: the
+        // strip is a glance.
         const int shift = static_cast<int>(std::clamp<LONG>(-reach.left, 0, 256));
-        const int width = std::min<int>(shift + reach.right, 2048);
-        const int height = std::min<int>(reach.bottom, 2048);
+        const int width = std::min<int>(shift + reach.right, user::Screen::Get().Width());
+        const int height = std::min<int>(reach.bottom, user::Screen::Get().Height());
         std::vector<QImage> pictures;
         {
             drawingStates = true;

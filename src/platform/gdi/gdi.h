@@ -45,6 +45,11 @@ constexpr DWORD MAKEROP4(DWORD fore, DWORD back) { return ((back << 8) & 0xFF000
 
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
 
+// What GetClipBox answers.
+inline constexpr int ERROR = 0;
+inline constexpr int NULLREGION = 1;
+inline constexpr int SIMPLEREGION = 2;
+
 struct BITMAP {
     LONG bmType;
     LONG bmWidth;
@@ -98,6 +103,8 @@ COLORREF SetBkColor(HDC dc, COLORREF color);
 COLORREF GetBkColor(HDC dc);
 int SetBkMode(HDC dc, int mode);
 int GetBkMode(HDC dc);
+// The bounds of what drawing on the DC can change, in its coordinates.
+int GetClipBox(HDC dc, LPRECT rect);
 
 // Pixels, shapes and lines.
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);

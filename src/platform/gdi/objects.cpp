@@ -420,3 +420,13 @@ int GetBkMode(HDC dc)
     DeviceContext* context = ContextOf(dc);
     return context ? context->bkMode : 0;
 }
+
+// A DC has no clip region of its own: what it can show is its surface.
+int GetClipBox(HDC dc, LPRECT rect)
+{
+    DeviceContext* context = ContextOf(dc);
+    if (!context || !context->surface || !rect)
+        return ERROR;
+    *rect = RECT{0, 0, context->surface->width, context->surface->height};
+    return IsRectEmpty(rect) ? NULLREGION : SIMPLEREGION;
+}

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <algorithm>
 #include <map>
@@ -334,6 +335,9 @@ INT_PTR RunModal(Window* made, LPARAM param)
     }
     if (disableOwner && IsWindow(owner))
         EnableWindow(owner, TRUE);
+    // The style's cached pictures are keyed by each widget's palette, which an embedded dialog
+    // has afresh: those of a closed dialog are never drawn again.
+    QPixmapCache::clear();
     return result;
 }
 

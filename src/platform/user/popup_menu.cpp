@@ -187,7 +187,12 @@ Session::~Session()
     hover_.stop();
     for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) {
         QObject::disconnect(*it, &QObject::destroyed, nullptr, nullptr);
-        delete *it;
+        // The scene made an item for the embedded level; the item owns the level and outlives
+        // it otherwise, one per menu shown.
+        if (QGraphicsProxyWidget* proxy = (*it)->graphicsProxyWidget())
+            delete proxy;
+        else
+            delete *it;
     }
 }
 
@@ -249,7 +254,10 @@ void Session::CloseFrom(std::size_t depth)
         levels_.pop_back();
         QObject::disconnect(level, &QObject::destroyed, nullptr, nullptr);
         level->hide();
-        level->deleteLater();
+        if (QGraphicsProxyWidget* proxy = level->graphicsProxyWidget())
+            proxy->deleteLater();
+        else
+            level->deleteLater();
     }
     if (!levels_.empty() && !ended_)
         levels_.back()->setFocus(Qt::PopupFocusReason);

@@ -2,9 +2,14 @@
 // recent skins stays short and without repeats.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include <QSettings>
+#include <QStringList>
 
 #include "platform/device/settings.h"
 #include "support/test_support.h"
@@ -60,6 +65,60 @@ TEST_F(Settings, AHandEditedRecentListIsCutToTenWithoutRepeats)
     EXPECT_EQ(device::RecentSkins().size(), 10u);
     device::ForgetSkin("/s/new.skin.ini");
     EXPECT_EQ(device::RecentSkins().front(), "/s/0.skin.ini");
+}
+
+// The file is the one QSettings writes: a list written by either side reads back the same on
+// the other, with the characters a path may hold that the form must escape.
+TEST_F(Settings, RecentListsReadTheSameInQSettingsForm)
+{
+    const std::vector<std::string> paths = {"/plain/a.skin.ini",     "/with, comma/b.skin.ini",
+                                            " /lead and trail ",     "/quote\"and\\back/c.skin.ini",
+                                            "/line\nend/d.skin.ini", "/caf\xC3\xA9/e.skin.ini"};
+    const QString file = QString::fromStdString(device::SettingsFilePath());
+    fs::create_directories(scratch / "garbwise");
+    {
+        QSettings theirs(file, QSettings::IniFormat);
+        QStringList list;
+        for (const std::string& path : paths)
+            list.push_back(QString::fromStdString(path));
+        theirs.setValue("recent/skins", list);
+        theirs.setValue("other/kept", "something of a later editor");
+    }
+    EXPECT_EQ(device::RecentSkins(), paths);
+
+    device::RememberSkin("/new, one.skin.ini");
+    device::SaveZoom(3);
+    std::vector<std::string> expected = paths;
+    expected.insert(expected.begin(), "/new, one.skin.ini");
+    EXPECT_EQ(device::RecentSkins(), expected);
+    QSettings theirs(file, QSettings::IniFormat);
+    QStringList read = theirs.value("recent/skins").toStringList();
+    ASSERT_EQ(read.size(), static_cast<qsizetype>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(read[static_cast<qsizetype>(i)].toStdString(), expected[i]);
+    EXPECT_EQ(theirs.value("view/zoom").toInt(), 3);
+    EXPECT_EQ(theirs.value("other/kept").toString(), "something of a later editor");
+}
+
+// What stands where the file should be is never waited for, nor read beyond a settings file's
+// size: a FIFO without a writer (whose open would block), a folder, a huge file.
+TEST_F(Settings, ASpecialOrHugeFileReadsAsNothingSaved)
+{
+    fs::create_directories(scratch / "garbwise");
+    const fs::path file = scratch / "garbwise/settings.ini";
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(device::SavedZoom(), std::nullopt);
+    EXPECT_TRUE(device::RecentSkins().empty());
+    device::SaveZoom(2); // refused: the FIFO stays
+    EXPECT_TRUE(fs::is_fifo(file));
+    fs::remove(file);
+
+    fs::create_directories(file);
+    EXPECT_EQ(device::SavedPanelShown(), std::nullopt);
+    fs::remove(file);
+
+    Write("[view]\nzoom=2\n" + std::string(1 << 20, '#'));
+    EXPECT_EQ(device::SavedZoom(), std::nullopt);
 }
 
 } // namespace
