@@ -1047,8 +1047,10 @@ void DeviceFrame::RefreshProblems()
         std::equal(found.begin(), found.end(), shownProblems_.begin(), [](const Problem& a, const Problem& b) {
             return a.kind == b.kind && a.part == b.part && a.text == b.text;
         });
-    if (same)
+    // The empty list says "No skin open." or "No problems found.": it changes with the skin too.
+    if (same && open == problemsOfOpenSkin_)
         return;
+    problemsOfOpenSkin_ = open;
     shownProblems_ = std::move(found);
     problems_->clear();
     for (const Problem& problem : shownProblems_)

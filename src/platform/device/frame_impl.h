@@ -177,6 +177,7 @@ private:
     // 0 outside a drag; during one, the wait until 120 ms after last.
     static int DragPacedDelay(const QElapsedTimer& last);
     std::vector<Problem> shownProblems_;
+    bool problemsOfOpenSkin_ = false; // what the list shows is for an open skin
     void RefreshProblems();
     QAction* panelAction_ = nullptr;
     QAction* gridAction_ = nullptr;
