@@ -13,14 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kYes = 6;
-constexpr int kNo = 7;
-
-std::string Bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using e2e::Bytes;
+using e2e::kCancel;
+using e2e::kNo;
+using e2e::kOk;
+using e2e::kYes;
 
 class Habits : public e2e::EditorDesktop {
 protected:

@@ -518,6 +518,12 @@ fs::path Desktop::Keep(const QImage& image, const std::string& name)
     return path;
 }
 
+std::string Bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::string Difference(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size()) {

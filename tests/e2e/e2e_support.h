@@ -143,6 +143,15 @@ private:
     int shots_ = 0;
 };
 
+// The buttons of the device's message boxes, as tests press them by id.
+inline constexpr int kOk = 1;
+inline constexpr int kCancel = 2;
+inline constexpr int kYes = 6;
+inline constexpr int kNo = 7;
+
+// A file's bytes ("" when it cannot be read): for comparing saved files.
+std::string Bytes(const std::filesystem::path& path);
+
 // The first pixel where two pictures differ, described; "" when they are equal.
 std::string Difference(const QImage& a, const QImage& b);
 // The picture with every pixel made a zoom × zoom block.

@@ -16,8 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kYes = 6;
-constexpr int kNo = 7;
+using e2e::Bytes;
+using e2e::kCancel;
+using e2e::kNo;
+using e2e::kOk;
+using e2e::kYes;
 
 class Problems : public e2e::EditorDesktop {
 protected:
@@ -62,8 +65,7 @@ TEST_F(Problems, AGeometryEditBringsAFindingWhoseClickSelectsThePart)
 {
     StartEditor({"--zoom", "1"});
     ASSERT_TRUE(OpenSkin("aqua"));
-    const std::vector<std::uint8_t> before =
-        testsupport::ReadBytes(ModuleFolder() / "skins" / "aqua.skin.ini");
+    const std::vector<std::uint8_t> before = testsupport::ReadBytes(ModuleFolder() / "skins" / "aqua.skin.ini");
     EXPECT_EQ(Ask("problems"), "ok []");
 
     // The bar 9999 pixels wide: beyond the Today screen, and beyond what garbwise-render draws.
