@@ -65,7 +65,10 @@ TEST_P(DialogHeap, OpenedAndCancelledAThousandTimesLeavesTheHeapFlat)
     long long end = 0;
     long done = 0;
     int opened = 0;
-    constexpr long kSettle = 500;
+    // What fills once fills slowly here: after 500 rounds the heap still gained some 20-30 KB over
+    // the next thousand, less and less (7 KB over 200, 47 KB over 3,000), shared by every dialog
+    // of the process; 1,500 rounds bring it under the 1 % a leak of each round would pass.
+    constexpr long kSettle = 1500;
     CGarbwiseDialog dialog(factory, resources::kMainDialog, resources::kOkCancelBar);
     HWND window = nullptr;
     // Each round starts from the main window's event loop, as a user's tap does, so that what a
