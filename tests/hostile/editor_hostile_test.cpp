@@ -147,8 +147,14 @@ void HugePartsOpenAndStayResponsive(EditorHostile& d)
         d.WalkThePartList(5);
         ASSERT_FALSE(::testing::Test::HasFailure());
         // A 480 x 640 screen is 1.2 MB; the editor starts at about 40 MB. The bar's whole
-        // pictures were 480 MB.
-        EXPECT_LT(PeakKib(editor.pid), 200 * 1024) << "the editor's peak resident size, KiB";
+        // pictures were 480 MB. A sanitized editor's shadow and quarantine take some 350 MB of
+        // their own (the old pictures would add 480 MB and their shadow on top).
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr long kPeakLimitKib = 700 * 1024;
+#else
+        constexpr long kPeakLimitKib = 200 * 1024;
+#endif
+        EXPECT_LT(PeakKib(editor.pid), kPeakLimitKib) << "the editor's peak resident size, KiB";
         EXPECT_GT(d.Screenshot().width(), 0);
         d.Kill(editor);
     }
