@@ -160,6 +160,13 @@ void CGarbwiseDialog::ShowSkin(CVantelSkin* opened)
 {
     delete skin;
     skin = opened;
+    RemakeItems();
+    SelectItem(0);
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void CGarbwiseDialog::RemakeItems()
+{
     currentIndex = -1;
     PtrArray* made = NewPtrArray(10);
     for (int kind = ITEM_BATTERY; made && kind <= ITEM_STORAGE; ++kind) {
@@ -170,13 +177,12 @@ void CGarbwiseDialog::ShowSkin(CVantelSkin* opened)
         if (made->Push(item) != 0)
             delete item;
     }
-    // The old items borrowed the old skin's styles: they go now and are never drawn again.
+    // The old items borrowed the old skin's styles and controller: they go now and are never
+    // drawn again.
     currentItem = nullptr;
     DestroyObjectArray<CVantelItem>(items);
     delete items;
     items = made;
-    SelectItem(0);
-    InvalidateRect(hwnd, nullptr, FALSE);
 }
 
 void CGarbwiseDialog::SelectItem(int index)

@@ -156,6 +156,8 @@ private:
     void ClearDesktopHooks();
     // Replaces the document and the items with opened (owned from now on) and selects item 0.
     void ShowSkin(CVantelSkin* opened);
+    // The six items made afresh from the skin and the backlight controller; none is selected.
+    void RemakeItems();
     // A new history whose only step is the document just opened from its file.
     void StartHistory();
     // Records the document as a new step when it differs from the step shown. Steps with the

@@ -204,19 +204,7 @@ void CGarbwiseDialog::OnDeviceChanged()
         const int part = CurrentPart();
         if (partChecksChanged)
             StorePartChecks();
-        PtrArray* made = NewPtrArray(10);
-        for (int kind = ITEM_BATTERY; made && kind <= ITEM_STORAGE; ++kind) {
-            ItemDescriptor descriptor;
-            descriptor.kind = kind;
-            CVantelItem* item = CreateItem(skin, descriptor, backlight);
-            if (made->Push(item) != 0)
-                delete item;
-        }
-        currentItem = nullptr;
-        DestroyObjectArray<CVantelItem>(items);
-        delete items;
-        items = made;
-        currentIndex = -1;
+        RemakeItems();
         SelectItem(shown >= 0 ? shown : 0);
         if (part > 0 && part <= 3)
             SelectPart(part);
