@@ -3,6 +3,7 @@
 
 #include <QJsonDocument>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace e2e {
@@ -304,6 +305,19 @@ unsigned long EditorDesktop::FrameWindow()
 {
     const RunResult run = RunTool({"xdotool", "search", "--onlyvisible", "--name", "Vantel Garbwise$"});
     return std::strtoul(run.output.c_str(), nullptr, 10);
+}
+
+void SkinsDesktop::SetUp()
+{
+    EditorDesktop::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    std::filesystem::copy(ModuleFolder() / "skins", Scratch() / "pristine", std::filesystem::copy_options::recursive);
+}
+
+std::string SkinsDesktop::Pristine(const std::string& name) const
+{
+    return Bytes(Scratch() / "pristine" / (name + ".skin.ini"));
 }
 
 } // namespace e2e

@@ -109,4 +109,17 @@ private:
     int waitsFailed_ = 0;
 };
 
+// An editor desktop that keeps a copy of the bundled skins as they were before the test, for
+// comparing what the editor saved with what a skin held.
+class SkinsDesktop : public EditorDesktop {
+protected:
+    void SetUp() override;
+    std::filesystem::path SkinFile(const std::string& name) const
+    {
+        return ModuleFolder() / "skins" / (name + ".skin.ini");
+    }
+    // The bundled skin's bytes before the test.
+    std::string Pristine(const std::string& name) const;
+};
+
 } // namespace e2e

@@ -25,19 +25,8 @@ using Edit = std::function<void(CVantelSkin&)>;
 // A place as a failure shows it.
 std::string Place(QPoint p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
 
-class Editing : public e2e::EditorDesktop {
+class Editing : public e2e::SkinsDesktop {
 protected:
-    void SetUp() override
-    {
-        EditorDesktop::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        fs::copy(ModuleFolder() / "skins", Scratch() / "pristine", fs::copy_options::recursive);
-    }
-
-    fs::path SkinFile(const std::string& name) const { return ModuleFolder() / "skins" / (name + ".skin.ini"); }
-    std::string Pristine(const std::string& name) const { return Bytes(Scratch() / "pristine" / (name + ".skin.ini")); }
-
     // The bundled skin with the edits made here, saved as the editor saves it.
     std::string Expected(const std::string& name, const Edit& edit)
     {

@@ -17,17 +17,8 @@ using e2e::kNo;
 using e2e::kOk;
 using e2e::kYes;
 
-class Unsaved : public e2e::EditorDesktop {
+class Unsaved : public e2e::SkinsDesktop {
 protected:
-    void SetUp() override
-    {
-        EditorDesktop::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        fs::copy(ModuleFolder() / "skins", Scratch() / "pristine", fs::copy_options::recursive);
-    }
-    fs::path SkinFile(const std::string& name) const { return ModuleFolder() / "skins" / (name + ".skin.ini"); }
-    std::string Pristine(const std::string& name) const { return Bytes(Scratch() / "pristine" / (name + ".skin.ini")); }
     // The open skin's label ends with this file name.
     bool Shows(const std::string& name)
     {
