@@ -518,11 +518,7 @@ fs::path Desktop::Keep(const QImage& image, const std::string& name)
     return path;
 }
 
-std::string Bytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string Bytes(const std::filesystem::path& path) { return testsupport::ReadText(path); }
 
 std::string Difference(const QImage& a, const QImage& b)
 {

@@ -37,6 +37,9 @@ std::filesystem::path OutputPath(const std::string& relative);
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+// The same, the bytes held in a string ("" for a file that cannot be read).
+std::string ReadText(const std::filesystem::path& path);
+void WriteText(const std::filesystem::path& path, const std::string& bytes);
 // Writes UTF-16LE text, with the FF FE mark when bom is set.
 void WriteUtf16(const std::filesystem::path& path, const std::u16string& text, bool bom = true);
 // The UTF-16LE bytes of a text, with the FF FE mark when bom is set.

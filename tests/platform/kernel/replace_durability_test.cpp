@@ -19,16 +19,9 @@ using testsupport::ScratchDir;
 
 namespace {
 
-std::string Read(const fs::path& path)
-{
-    const std::vector<std::uint8_t> bytes = testsupport::ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string Read(const fs::path& path) { return testsupport::ReadText(path); }
 
-void Write(const fs::path& path, const std::string& text)
-{
-    testsupport::WriteBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
+void Write(const fs::path& path, const std::string& text) { testsupport::WriteText(path, text); }
 
 DWORD Replace(const fs::path& path, const std::string& text)
 {
